@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// The colour vocabulary of the bands: the two lists the selectors show, and
+// what a colour means on a multiplier, tolerance or temperature band.
+
+// Bands 1 and 2: the ten digit colours, then "Brak" (no band).
+inline constexpr std::array<std::string_view, 11> DigitColourList = {
+    "Czarny", "Brązowy", "Czerwony", "Pomarańczowy", "Żółty",
+    "Zielony", "Niebieski", "Fioletowy", "Szary", "Biały",
+    "Brak",
+};
+
+// Bands 3 to 6: the same ten colours, then silver, gold and "Brak".
+inline constexpr std::array<std::string_view, 13> FullColourList = {
+    "Czarny", "Brązowy", "Czerwony", "Pomarańczowy", "Żółty",
+    "Zielony", "Niebieski", "Fioletowy", "Szary", "Biały",
+    "Srebrny", "Złoty",
+    "Brak",
+};
+
+// "Brak" is the last item of each list, so its index differs between them.
+inline constexpr int DigitListAbsent = static_cast<int>(DigitColourList.size()) - 1;  // 10
+inline constexpr int FullListAbsent = static_cast<int>(FullColourList.size()) - 1;    // 12
+
+// A lookup either finds a value, lands on a colour that makes no sense for the
+// band, or finds nothing at all (an unchosen band): the last changes nothing
+// and reports nothing.
+enum class LookupStatus { Found, InvalidColour, NoEntry };
+
+template <typename T>
+struct Lookup {
+    LookupStatus status;
+    T value{};
+};
+
+Lookup<long double> MultiplierOf(int index);
+Lookup<std::string_view> ToleranceOf(int index);
+Lookup<std::string_view> TemperatureCoefficientOf(int index);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// Six band choices, band 1 first. Each is the item index in that band's
+// colour list, or -1 when nothing is chosen.
+using TBandSelection = std::array<int, 6>;   // band 1 first; -1: nothing chosen
+
+// What the evaluation needs from the window that shows its results.
+class TEvaluationOutput {
+public:
+    virtual ~TEvaluationOutput() = default;
+    virtual void ClearResults() = 0;
+    virtual void AddResultLine(const std::string& text) = 0;   // UTF-8
+    virtual void ShowNotice(const std::string& text) = 0;      // UTF-8
+};
+
+// Reads the resistor's value, tolerance and temperature coefficient from the
+// six bands and writes them to the output; wrong colours and unchosen bands
+// are reported through ShowNotice. decimalSeparator is one UTF-8 character.
+void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
+                   std::string_view decimalSeparator = ".");
