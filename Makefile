@@ -35,6 +35,12 @@ test-sanitize:
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 600
 
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+package: deps build
+	cd $(BUILD_DIR) && cpack -G DEB
+
 bench: deps build
 	bench/run-all
 
