@@ -1,0 +1,4 @@
+target_sources(platform PRIVATE
+    OpenDocument.cpp
+    OpenDocument.h
+)
