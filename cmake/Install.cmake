@@ -1,0 +1,59 @@
+# What `cmake --install` puts on a Linux desktop, and the Debian package made
+# from it by CPack. Every piece is guarded, so that the build goes on while a
+# piece is still missing; the staged-install test says which one.
+include(GNUInstallDirs)
+
+# Where the project is published. The screenshot in the AppStream file has to
+# be a web address (software centres fetch it), so it points at the README's
+# picture in the published repository.
+set(TARVIK_HOMEPAGE "https://github.com/tarvik/tarvik"
+    CACHE STRING "Home page of Tarvik, named in the AppStream file and the Debian package")
+set(TARVIK_SCREENSHOT_URL "${TARVIK_HOMEPAGE}/raw/main/docs/screenshot.png"
+    CACHE STRING "Web address of the screenshot named in the AppStream file")
+set(TARVIK_PACKAGE_MAINTAINER "Tarvik developers"
+    CACHE STRING "Maintainer field of the Debian package")
+
+set(TARVIK_APPSTREAM_ID io.github.tarvik.Tarvik)
+set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+if(TARGET Tarvik)
+    install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The media layer looks for the tune in ../share/tarvik beside the program.
+# It is either kept in resources/ or made into the build tree while building.
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/muza.mid)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/muza.mid DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
+else()
+    install(FILES ${CMAKE_BINARY_DIR}/muza.mid DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik OPTIONAL)
+endif()
+
+install(FILES ${_packaging}/tarvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+configure_file(${_packaging}/${TARVIK_APPSTREAM_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon in the hicolor theme, drawn from the window icon's source.
+
+# The Debian package: `make package`, i.e. `cpack -G DEB` in the build tree.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvik)
+set(CPACK_PACKAGE_VENDOR "Tarvik developers")
+set(CPACK_PACKAGE_CONTACT "${TARVIK_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour code calculator for leaded resistors")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tarvik reads the colour code of leaded resistors: pick the colour of each of up to six bands and read the resistance, the tolerance and, for six bands, the temperature coefficient. The interface is Polish; a short MIDI tune plays in the background.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TARVIK_HOMEPAGE}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from what the program links; the sound bank is not linked
+# but FluidSynth needs a General MIDI one to play the tune.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "timgm6mb-soundfont | fluid-soundfont-gm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

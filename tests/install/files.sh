@@ -1,0 +1,51 @@
+#!/bin/bash
+# The staged install holds exactly the program, its tune, the desktop entry,
+# the AppStream file and the icons, and each is the kind of file it claims to be.
+# usage: files.sh STAGE_DIR
+set -euo pipefail
+stage=$1
+cd "$stage"
+
+expected="./usr/bin/Tarvik
+./usr/share/applications/tarvik.desktop
+./usr/share/icons/hicolor/128x128/apps/tarvik.png
+./usr/share/icons/hicolor/32x32/apps/tarvik.png
+./usr/share/icons/hicolor/48x48/apps/tarvik.png
+./usr/share/icons/hicolor/scalable/apps/tarvik.svg
+./usr/share/metainfo/io.github.tarvik.Tarvik.metainfo.xml
+./usr/share/tarvik/muza.mid"
+
+actual=$(find . \( -type f -o -type l \) | LC_ALL=C sort)
+if [ "$actual" != "$expected" ]; then
+    echo "the staged install differs from the expected files (- expected, + installed):"
+    diff <(echo "$expected") <(echo "$actual") || true
+    exit 1
+fi
+
+status=0
+expect_kind() {
+    local path=$1 pattern=$2 kind
+    kind=$(file -b "$path")
+    if ! [[ $kind =~ $pattern ]]; then
+        echo "$path: expected /$pattern/, file says: $kind"
+        status=1
+    fi
+}
+expect_kind usr/bin/Tarvik '^ELF .* executable'
+expect_kind usr/share/tarvik/muza.mid '^Standard MIDI data'
+for size in 32 48 128; do
+    expect_kind usr/share/icons/hicolor/${size}x${size}/apps/tarvik.png "^PNG image data, $size x $size,"
+done
+expect_kind usr/share/icons/hicolor/scalable/apps/tarvik.svg '^SVG Scalable Vector Graphics image'
+
+if ! [ -x usr/bin/Tarvik ]; then
+    echo "usr/bin/Tarvik is not executable"
+    status=1
+fi
+for data in usr/share/applications/* usr/share/metainfo/* usr/share/tarvik/* usr/share/icons/hicolor/*/apps/*; do
+    if [ "$(stat -c %a "$data")" != 644 ]; then
+        echo "$data: mode $(stat -c %a "$data"), expected 644"
+        status=1
+    fi
+done
+exit $status
