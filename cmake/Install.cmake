@@ -43,8 +43,12 @@ set(CPACK_PACKAGE_NAME tarvik)
 set(CPACK_PACKAGE_VENDOR "Tarvik developers")
 set(CPACK_PACKAGE_CONTACT "${TARVIK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour code calculator for leaded resistors")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Tarvik reads the colour code of leaded resistors: pick the colour of each of up to six bands and read the resistance, the tolerance and, for six bands, the temperature coefficient. The interface is Polish; a short MIDI tune plays in the background.")
+# dpkg shows the description as it is: the lines are kept short here.
+set(CPACK_PACKAGE_DESCRIPTION [[
+Tarvik reads the colour code of leaded resistors: pick the colour of each
+of up to six bands and read the resistance, the tolerance and, for six
+bands, the temperature coefficient. The interface is Polish; a short MIDI
+tune plays in the background.]])
 set(CPACK_PACKAGE_HOMEPAGE_URL "${TARVIK_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
