@@ -1,0 +1,74 @@
+#!/bin/bash
+# The installed program, started through its desktop entry from a folder that
+# has nothing of Tarvik in it, finds its tune in the installed data folder and
+# plays it. A private PulseAudio server with a null sink stands in for the
+# sound card; what reaches the sink is recorded and measured.
+# usage: tune.sh STAGE_DIR WORK_DIR
+set -euo pipefail
+stage=$(realpath "$1") work=$2
+entry=$stage/usr/share/applications/tarvik.desktop
+listen_seconds=4
+
+rm -rf "$work"
+mkdir -p "$work/elsewhere" "$work/home" "$work/runtime"
+work=$(realpath "$work")
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+
+pids=()
+# Ended in the reverse order of starting: the sound server last.
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+trap cleanup EXIT
+
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F /dev/null \
+    --load=module-native-protocol-unix --load="module-null-sink sink_name=out" \
+    >"$work/pulseaudio.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+done
+if ! pactl info >/dev/null 2>&1; then
+    echo "the PulseAudio server did not start:"
+    cat "$work/pulseaudio.log"
+    exit 1
+fi
+pactl set-default-sink out
+
+parecord --device=out.monitor --file-format=wav "$work/heard.wav" &
+pids+=($!)
+
+# The command line as a desktop would run it: the Exec key, with the
+# installed bin/ on the PATH, from a folder of the user's.
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/{s/^Exec=//p}' "$entry")
+read -r -a command <<<"$exec_line"
+(cd "$work/elsewhere" && PATH=$stage/usr/bin:$PATH exec "${command[@]}") >"$work/tarvik.log" 2>&1 &
+tarvik=$!
+pids+=("$tarvik")
+
+sleep "$listen_seconds"
+if ! kill -0 "$tarvik" 2>/dev/null; then
+    status=0
+    wait "$tarvik" || status=$?
+    echo "'$exec_line' ended early (status $status):"
+    cat "$work/tarvik.log"
+    exit 1
+fi
+cleanup
+
+# The tune plays at a fair level; silence (no tune found, or a box saying so)
+# stays far below this.
+rms=$(sox "$work/heard.wav" -n stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }')
+echo "RMS amplitude heard: $rms"
+if ! awk -v rms="${rms:-0}" 'BEGIN { exit !(rms > 0.005) }'; then
+    echo "the installed program played no tune; its output:"
+    cat "$work/tarvik.log"
+    exit 1
+fi
