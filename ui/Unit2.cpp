@@ -1,0 +1,62 @@
+#include "Unit2.h"
+
+#include "ui_Unit2.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+// The picture with its bottom-left pixel's colour made see-through, wherever
+// that colour occurs.
+QPixmap keyedOnBottomLeft(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return picture;
+    const QImage image = picture.toImage();
+    QPixmap keyed = picture;
+    keyed.setMask(QBitmap::fromImage(
+        image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskInColor)));
+    return keyed;
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TForm2>())
+{
+    ui->setupUi(this);
+
+    // A fixed dialog frame whose title bar offers nothing but closing.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(416, 204);
+    // Where it first opens; once moved, the window keeps its place between shows.
+    move(247, 125);
+
+    ui->Image1->setPixmap(keyedOnBottomLeft(ui->Image1->pixmap()));
+
+    // The labels fit their texts, growing right and down from their places,
+    // so that no substitute face gets cut off.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4,
+                          ui->Label5, ui->Label6, ui->Label7, ui->Label8})
+        label->adjustSize();
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // A dialog closes on Esc by default; this window closes only through its
+    // frame (close button, Alt+F4, window menu).
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
