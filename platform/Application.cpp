@@ -1,0 +1,116 @@
+#include "Application.h"
+
+#include "Exception.h"
+#include "MessageBoxes.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+#include <QLocale>
+#include <QWidget>
+
+QString ApplicationTitleFromFileName(const QString& filePath)
+{
+    const qsizetype folderEnd = filePath.lastIndexOf(QLatin1Char('/'));
+    QString name = filePath.mid(folderEnd + 1);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    if (name.isEmpty())
+        return name;
+    // The first character may be a surrogate pair; it stays whole and unchanged.
+    const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    return name.left(firstLength) + name.mid(firstLength).toLower();
+}
+
+QString DecimalSeparatorFrom(const QString& decimalPoint)
+{
+    if (decimalPoint.toUcs4().size() == 1)
+        return decimalPoint;
+    return QStringLiteral(".");
+}
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , m_title(ApplicationTitleFromFileName(QCoreApplication::applicationFilePath()))
+{
+    // The program's icon, when it brings one, is its resource MAINICON.
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    ReadRegionalSettings();
+}
+
+TApplication::~TApplication() = default;
+
+TApplication* TApplication::instance()
+{
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+QLocale TApplication::RegionalLocale() const
+{
+    return QLocale::system();
+}
+
+void TApplication::ReadRegionalSettings()
+{
+    m_decimalSeparator = DecimalSeparatorFrom(RegionalLocale().decimalPoint());
+}
+
+bool TApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        ReadRegionalSettings();
+    return QApplication::event(event);
+}
+
+int TApplication::Run(QWidget& mainWindow)
+{
+    mainWindow.show();
+    return exec();
+}
+
+void TApplication::ShowException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (...) {
+        ShowCurrentException();
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return false;
+    }
+}
+
+QString ApplicationTitle()
+{
+    if (const TApplication* application = TApplication::instance())
+        return application->Title();
+    return ApplicationTitleFromFileName(QCoreApplication::applicationFilePath());
+}
+
+QString RegionalDecimalSeparator()
+{
+    if (const TApplication* application = TApplication::instance())
+        return application->DecimalSeparator();
+    return DecimalSeparatorFrom(QLocale::system().decimalPoint());
+}
+
+void ShowCurrentException() noexcept
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowDefaultErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowDefaultErrorBox(QStringLiteral("Unknown error"));
+    }
+}

@@ -1,0 +1,126 @@
+#include "Selector.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int VisibleItems = 8;
+
+class SelectorBehaviour : public QObject {
+public:
+    explicit SelectorBehaviour(QComboBox* comboBox)
+        : QObject(comboBox)
+        , m_comboBox(comboBox)
+    {
+        QObject::connect(comboBox->lineEdit(), &QLineEdit::textChanged, this,
+                         [this](const QString& text) { dropStaleSelection(text); });
+    }
+
+protected:
+    // The combo box hands its key and focus events to its field directly
+    // (not through the field's filters), so they are watched on the combo box.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            return keyPressed(static_cast<QKeyEvent*>(event));
+        case QEvent::FocusIn: {
+            // Qt selects the field's text only when the focus comes by Tab;
+            // coming back to the window (or to a box's end) selects it as well,
+            // so that typing at once replaces it.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason)
+                m_comboBox->lineEdit()->selectAll();
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool keyPressed(QKeyEvent* event)
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // Qt's own Enter would pick an item whose text the field spells
+            // exactly, which is none of the ways a choice is made here.
+            event->accept();
+            return true;
+        }
+        const QString typed = event->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint()
+            || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+
+        QLineEdit* field = m_comboBox->lineEdit();
+        QString text = field->text();
+        if (field->hasSelectedText())
+            text.replace(field->selectionStart(), field->selectedText().size(), typed);
+        else
+            text.insert(field->cursorPosition(), typed);
+
+        for (int index = 0; index < m_comboBox->count(); ++index) {
+            const QString item = m_comboBox->itemText(index);
+            if (item.startsWith(text, Qt::CaseInsensitive)) {
+                m_comboBox->setCurrentIndex(index);
+                field->setText(item);
+                field->setSelection(text.size(), item.size() - text.size());
+                event->accept();
+                return true;
+            }
+        }
+        // No item begins so: the field takes the character as usual, and
+        // the stale selection goes with the text change.
+        return false;
+    }
+
+    void dropStaleSelection(const QString& text)
+    {
+        if (m_updating)
+            return;
+        const int index = m_comboBox->currentIndex();
+        if (index < 0 || text.compare(m_comboBox->itemText(index), Qt::CaseInsensitive) == 0)
+            return;
+        // QComboBox empties the field when its index goes to -1; the user's
+        // text, cursor and selection are put back.
+        QLineEdit* field = m_comboBox->lineEdit();
+        const int cursor = field->cursorPosition();
+        const int selectionStart = field->selectionStart();
+        const int selectionLength = field->selectedText().size();
+        m_updating = true;
+        m_comboBox->setCurrentIndex(-1);
+        field->setText(text);
+        if (selectionStart >= 0 && selectionLength > 0) {
+            if (cursor == selectionStart)
+                field->setSelection(selectionStart + selectionLength, -selectionLength);
+            else
+                field->setSelection(selectionStart, selectionLength);
+        } else {
+            field->setCursorPosition(cursor);
+        }
+        m_updating = false;
+    }
+
+    QComboBox* m_comboBox;
+    bool m_updating = false;
+};
+
+} // namespace
+
+void MakeSelector(QComboBox* comboBox, const QStringList& items, const QString& startText)
+{
+    comboBox->setEditable(true);
+    comboBox->setInsertPolicy(QComboBox::NoInsert);
+    comboBox->setMaxVisibleItems(VisibleItems);
+    // Qt's completer has rules of its own (a popup, or completion that does not
+    // select the item); the selector's completion replaces it.
+    comboBox->setCompleter(nullptr);
+    comboBox->clear();
+    comboBox->addItems(items);
+    comboBox->setCurrentIndex(-1);
+    comboBox->setEditText(startText);
+    comboBox->installEventFilter(new SelectorBehaviour(comboBox));
+}

@@ -1,0 +1,124 @@
+#include "Unit1.h"
+#include "ui_Unit1.h"
+
+#include "BandColours.h"
+#include "Handlers.h"
+#include "MenuShortcuts.h"
+#include "MessageBoxes.h"
+#include "Picture.h"
+#include "Selector.h"
+
+#include <QComboBox>
+#include <QMenuBar>
+#include <QTextCursor>
+
+#include <array>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The area below the menu bar, as laid out.
+constexpr QSize ClientSize(588, 230);
+constexpr QPoint Place(166, 107);
+
+const QString StartText = QStringLiteral("WYBIERZ");
+
+template <std::size_t N>
+QStringList ItemTexts(const std::array<std::string_view, N>& colours)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(N));
+    for (const std::string_view colour : colours)
+        texts.append(QString::fromUtf8(colour.data(), static_cast<qsizetype>(colour.size())));
+    return texts;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+{
+    ui->setupUi(this);
+
+    // Sizeable, but with no maximise button and no maximise in the window menu.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
+    move(Place);
+
+    const QStringList digitColours = ItemTexts(DigitColourList);
+    const QStringList fullColours = ItemTexts(FullColourList);
+    MakeSelector(ui->ComboBox1, digitColours, StartText);
+    MakeSelector(ui->ComboBox2, digitColours, StartText);
+    for (QComboBox* selector : {ui->ComboBox3, ui->ComboBox4, ui->ComboBox5, ui->ComboBox6})
+        MakeSelector(selector, fullColours, StartText);
+
+    // Labels size themselves to their captions.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
+        label->adjustSize();
+
+    ui->Image1->setPixmap(TransparentPicture(QStringLiteral(":/Image1.png")));
+
+    GiveMenuShortcutsPriority(this);
+    ui->ComboBox1->setFocus();
+
+    ConnectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    ConnectHandler(ui->CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+    ConnectHandler(ui->Zamknij1, &QAction::triggered, this, &TForm1::Zamknij1Click);
+    ConnectHandler(ui->Help1, &QAction::triggered, this, &TForm1::Help1Click);
+    ConnectHandler(ui->About1, &QAction::triggered, this, &TForm1::About1Click);
+
+    RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ClearResults()
+{
+    ui->Memo1->clear();
+}
+
+void TForm1::AddResultLine(const std::string& text)
+{
+    QTextCursor end(ui->Memo1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromStdString(text) + QLatin1Char('\n'));
+}
+
+void TForm1::ShowNotice(const std::string& text)
+{
+    ShowMessageBox(QString::fromStdString(text));
+}
+
+void TForm1::FormCreate()
+{
+    ui->Memo1->clear();
+}
+
+void TForm1::Button1Click()
+{
+    const TBandSelection selection = {
+        ui->ComboBox1->currentIndex(), ui->ComboBox2->currentIndex(), ui->ComboBox3->currentIndex(),
+        ui->ComboBox4->currentIndex(), ui->ComboBox5->currentIndex(), ui->ComboBox6->currentIndex(),
+    };
+    EvaluateBands(selection, *this, RegionalDecimalSeparator().toStdString());
+}
+
+void TForm1::CheckBox1Click()
+{
+}
+
+void TForm1::Zamknij1Click()
+{
+    close();
+}
+
+void TForm1::Help1Click()
+{
+}
+
+void TForm1::About1Click()
+{
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "EvaluateBands.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window: six band selectors, "OK", the result view, the "Muzyka"
+// check box and the menu. It is the output of the colour-code evaluation.
+class TForm1 : public QMainWindow, public TEvaluationOutput {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The evaluation's view of the window.
+    void ClearResults() override;
+    void AddResultLine(const std::string& text) override;
+    void ShowNotice(const std::string& text) override;
+
+    // Handlers, named after the control and the event that raise them. They
+    // run through RunHandler (platform/Handlers.h): an exception escaping one
+    // goes to the default error box.
+    void FormCreate();
+    void Button1Click();
+    void CheckBox1Click();
+    void Zamknij1Click();
+    void Help1Click();
+    void About1Click();
+
+private:
+    std::unique_ptr<Ui::TForm1> ui;
+};
+
+// The one main window, created first at start-up.
+extern TForm1* Form1;
