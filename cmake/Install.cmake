@@ -35,7 +35,38 @@ configure_file(${_packaging}/${TARVIK_APPSTREAM_ID}.metainfo.xml.in
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon in the hicolor theme, drawn from the window icon's source.
+# The icon in the hicolor theme, drawn at each size by the same program that
+# draws the window icon, from the same shapes; the scalable one is its SVG
+# output on a square page.
+if(TARGET main_pictures)
+    set(_icons ${CMAKE_BINARY_DIR}/packaging/icons)
+    # The drawing program may be built with the sanitizers; a leak report at
+    # its exit must not stop the build.
+    set(_draw ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+        $<TARGET_FILE:main_pictures>)
+    set(_icon_files)
+    foreach(_size 32 48 128)
+        set(_png ${_icons}/${_size}x${_size}/tarvik.png)
+        add_custom_command(OUTPUT ${_png}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${_icons}/${_size}x${_size}
+            COMMAND ${_draw} --icon ${_size} ${_png}
+            DEPENDS main_pictures
+            COMMENT "Drawing the ${_size} x ${_size} icon"
+            VERBATIM)
+        install(FILES ${_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+        list(APPEND _icon_files ${_png})
+    endforeach()
+    set(_svg ${_icons}/scalable/tarvik.svg)
+    add_custom_command(OUTPUT ${_svg}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_icons}/scalable
+        COMMAND ${_draw} --icon-svg ${_icons}/drawing.svg
+        COMMAND ${CMAKE_COMMAND} -DIN=${_icons}/drawing.svg -DOUT=${_svg} -P ${_packaging}/square-svg.cmake
+        DEPENDS main_pictures ${_packaging}/square-svg.cmake
+        COMMENT "Writing the scalable icon"
+        VERBATIM)
+    install(FILES ${_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    add_custom_target(tarvik_icons ALL DEPENDS ${_icon_files} ${_svg})
+endif()
 
 # The Debian package: `make package`, i.e. `cpack -G DEB` in the build tree.
 set(CPACK_GENERATOR DEB)
