@@ -1,0 +1,569 @@
+// The platform layer's core: the application object (title, decimal
+// separator, errors escaping handlers), the two boxes, the selector and the
+// priority of menu shortcuts.
+
+#include "Application.h"
+#include "Exception.h"
+#include "Handlers.h"
+#include "MenuShortcuts.h"
+#include "MessageBoxes.h"
+#include "ModalBoxes.h"
+#include "Selector.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <stdexcept>
+
+// The application object with regional settings the test can change.
+class TestApplication : public TApplication {
+public:
+    TestApplication(int& argc, char** argv)
+        : TApplication(argc, argv)
+    {
+        ReadRegionalSettings();
+    }
+    QLocale regional{QLocale::English, QLocale::UnitedStates};
+
+protected:
+    QLocale RegionalLocale() const override { return regional; }
+};
+
+namespace {
+
+// A window with handlers bound the way the program binds its own.
+class HandlerWindow : public QWidget {
+public:
+    HandlerWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        button = new QPushButton(QStringLiteral("Go"), this);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        action = new QAction(this);
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+        addAction(action);
+        ConnectHandler(button, &QPushButton::clicked, this, &HandlerWindow::ButtonClick);
+        ConnectHandler(action, &QAction::triggered, this, &HandlerWindow::ButtonClick);
+    }
+
+    void ButtonClick()
+    {
+        ++started;
+        if (thrower)
+            thrower();
+        ++finished;
+    }
+
+    std::function<void()> thrower;
+    int started = 0;
+    int finished = 0;
+    QLineEdit* field;
+    QPushButton* button;
+    QAction* action;
+};
+
+// Throws from inside Qt's own delivery of an event, where no handler edge
+// catches: only the application object's notify does.
+class ThrowingObject : public QObject {
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw Exception("Zdarzenie bez obsługi");
+        return QObject::event(event);
+    }
+};
+
+const QStringList Colours = {
+    QStringLiteral("Czarny"), QStringLiteral("Brązowy"), QStringLiteral("Czerwony"),
+    QStringLiteral("Pomarańczowy"), QStringLiteral("Żółty"), QStringLiteral("Zielony"),
+    QStringLiteral("Niebieski"), QStringLiteral("Fioletowy"), QStringLiteral("Szary"),
+    QStringLiteral("Biały"), QStringLiteral("Srebrny"), QStringLiteral("Złoty"), QStringLiteral("Brak"),
+};
+
+void showAndActivate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+} // namespace
+
+class TestPlatformCore : public QObject {
+    Q_OBJECT
+private slots:
+    void titleFromFileName_data();
+    void titleFromFileName();
+    void titleOfThisProgram();
+
+    void decimalSeparatorFrom_data();
+    void decimalSeparatorFrom();
+    void decimalSeparatorFollowsLocaleChange();
+
+    void fullStopRule_data();
+    void fullStopRule();
+    void errorEscapingHandlerGoesToErrorBox_data();
+    void errorEscapingHandlerGoesToErrorBox();
+    void silentErrorShowsNothing();
+    void errorFromEventDeliveryCaughtByApplication();
+    void errorBeforeAnyWindowIsShown();
+    void errorBoxGivesBackActivationAndFocus();
+
+    void messageBox_data();
+    void messageBox();
+    void messageBoxWrapsLongText();
+    void messageBoxIsModal();
+
+    void selectorStartsWithNoChoice();
+    void selectorCompletion_data();
+    void selectorCompletion();
+    void selectorChoiceFromListAndEdits();
+    void selectorEnterAddsNothing();
+
+    void menuShortcutsWinOverTextFields_data();
+    void menuShortcutsWinOverTextFields();
+
+private:
+    TestApplication* app() { return static_cast<TestApplication*>(qApp); }
+};
+
+void TestPlatformCore::titleFromFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("folder dropped, cut at first full stop, rest lower case")
+        << "/opt/programs/ABC.DEF.EXE" << "Abc";
+    QTest::newRow("no folder") << "ABC.DEF.EXE" << "Abc";
+    QTest::newRow("first character stays as it is") << "/usr/bin/tARVIK" << "tarvik";
+    QTest::newRow("full stop in a folder does not count") << "/home/u/my.apps/TarVIK" << "Tarvik";
+    QTest::newRow("no full stop") << "/usr/local/bin/Tarvik" << "Tarvik";
+    QTest::newRow("Polish letters") << "/x/ŻÓŁW.bin" << "Żółw";
+    QTest::newRow("name starting with a full stop") << "/x/.hidden" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatformCore::titleFromFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitleFromFileName(path), title);
+}
+
+void TestPlatformCore::titleOfThisProgram()
+{
+    // This program's file is tst_core: its first character stays as it is.
+    QCOMPARE(app()->Title(), QStringLiteral("tst_core"));
+    QCOMPARE(ApplicationTitle(), QStringLiteral("tst_core"));
+}
+
+void TestPlatformCore::decimalSeparatorFrom_data()
+{
+    QTest::addColumn<QString>("decimalPoint");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("full stop") << "." << ".";
+    QTest::newRow("comma") << "," << ",";
+    QTest::newRow("arabic decimal separator") << "\u066B" << "\u066B";
+    QTest::newRow("empty") << "" << ".";
+    QTest::newRow("two characters") << ",," << ".";
+}
+
+void TestPlatformCore::decimalSeparatorFrom()
+{
+    QFETCH(QString, decimalPoint);
+    QFETCH(QString, separator);
+    QCOMPARE(DecimalSeparatorFrom(decimalPoint), separator);
+}
+
+void TestPlatformCore::decimalSeparatorFollowsLocaleChange()
+{
+    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral("."));
+    app()->regional = QLocale(QLocale::Polish, QLocale::Poland);
+    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral("."));   // read at start, not on every use
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral(","));
+    app()->regional = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCoreApplication::sendEvent(qApp, &change);
+    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral("."));
+}
+
+void TestPlatformCore::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "No such file" << "No such file.";
+    QTest::newRow("Polish letter") << "Brak pliku muza.mid: ś" << "Brak pliku muza.mid: ś.";
+    QTest::newRow("digit") << "Error 7" << "Error 7.";
+    QTest::newRow("question mark") << "Why?" << "Why?.";
+    QTest::newRow("colon") << "Cause:" << "Cause:.";
+    QTest::newRow("slash, just above the full stop") << "a/" << "a/.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
+    QTest::newRow("closing parenthesis") << "Failed (x)" << "Failed (x)";
+    QTest::newRow("comma") << "a," << "a,";
+    QTest::newRow("space") << "a " << "a ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPlatformCore::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(WithFullStop(message), shown);
+}
+
+void TestPlatformCore::errorEscapingHandlerGoesToErrorBox_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("platformError");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ends in a letter") << "No MCI device open" << true << "No MCI device open.";
+    QTest::newRow("ends in a full stop") << "Cannot open muza.mid." << true << "Cannot open muza.mid.";
+    QTest::newRow("ends in an exclamation mark") << "Stop!" << true << "Stop!";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("a standard library error") << "vector::at" << false << "vector::at.";
+}
+
+void TestPlatformCore::errorEscapingHandlerGoesToErrorBox()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, platformError);
+    QFETCH(QString, shown);
+
+    HandlerWindow window;
+    window.thrower = [&] {
+        if (platformError)
+            throw Exception(message.toStdString());
+        throw std::out_of_range(message.toStdString());
+    };
+    showAndActivate(&window);
+
+    BoxWatcher watcher(Dismiss::Click);
+    clickOn(window.button);
+    QCOMPARE(watcher.boxes.size(), 1);
+    const SeenBox box = watcher.boxes.first();
+    QCOMPARE(box.title, QStringLiteral("tst_core"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons.size(), 1);
+    QCOMPARE(box.text, shown);
+    // The rest of the handler was skipped.
+    QCOMPARE(window.started, 1);
+    QCOMPARE(window.finished, 0);
+
+    // The program carries on: the next click runs the handler again.
+    window.thrower = nullptr;
+    clickOn(window.button);
+    QCOMPARE(window.started, 2);
+    QCOMPARE(window.finished, 1);
+    QCOMPARE(watcher.boxes.size(), 1);
+}
+
+void TestPlatformCore::silentErrorShowsNothing()
+{
+    HandlerWindow window;
+    window.thrower = [] { throw EAbort(); };
+    showAndActivate(&window);
+    BoxWatcher watcher;
+    clickOn(window.button);
+    QTest::qWait(50);
+    QCOMPARE(watcher.boxes.size(), 0);
+    QCOMPARE(window.started, 1);
+    QCOMPARE(window.finished, 0);
+}
+
+void TestPlatformCore::errorFromEventDeliveryCaughtByApplication()
+{
+    ThrowingObject object;
+    BoxWatcher watcher;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&object, &event);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes.first().text, QStringLiteral("Zdarzenie bez obsługi."));
+    QCOMPARE(watcher.boxes.first().icon, QMessageBox::Critical);
+}
+
+void TestPlatformCore::errorBeforeAnyWindowIsShown()
+{
+    // As an error escaping a window's creation handler: the box comes while
+    // no window of the program is on the screen, and the code goes on after it.
+    BoxWatcher watcher(Dismiss::Enter);
+    bool after = false;
+    RunHandler([] { throw Exception("Cannot open muza.mid"); });
+    after = true;
+    QVERIFY(after);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes.first().text, QStringLiteral("Cannot open muza.mid."));
+    QVERIFY(!watcher.boxes.first().otherWindowsVisible);
+}
+
+void TestPlatformCore::errorBoxGivesBackActivationAndFocus()
+{
+    HandlerWindow window;
+    window.thrower = [] { throw Exception("Boom"); };
+    showAndActivate(&window);
+    window.field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), window.field);
+
+    bool blocked = false;
+    BoxWatcher watcher(Dismiss::Enter, [&](QMessageBox*) {
+        // While the box is open the window takes no clicks.
+        const int before = window.started;
+        clickOn(window.button);
+        blocked = window.started == before;
+    });
+    pressKey(window.field, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(watcher.boxes.size(), 1);
+    QVERIFY(blocked);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QCOMPARE(QApplication::focusWidget(), window.field);
+}
+
+void TestPlatformCore::messageBox_data()
+{
+    QTest::addColumn<Dismiss>("how");
+    QTest::newRow("Enter") << Dismiss::Enter;
+    QTest::newRow("Esc") << Dismiss::Escape;
+    QTest::newRow("close button") << Dismiss::CloseButton;
+    QTest::newRow("click on OK") << Dismiss::Click;
+}
+
+void TestPlatformCore::messageBox()
+{
+    QFETCH(Dismiss, how);
+    BoxWatcher watcher(how);
+    ShowMessageBox(QStringLiteral("Musisz wybrać wszystkie paski"));
+    QCOMPARE(watcher.boxes.size(), 1);
+    const SeenBox box = watcher.boxes.first();
+    QCOMPARE(box.title, QStringLiteral("tst_core"));
+    QCOMPARE(box.text, QStringLiteral("Musisz wybrać wszystkie paski"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QVERIFY(box.defaultIsEscape);
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((box.frame.center() - screenCentre).manhattanLength() <= 4,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                            .arg(box.frame.x()).arg(box.frame.y()).arg(box.frame.width()).arg(box.frame.height())));
+}
+
+void TestPlatformCore::messageBoxWrapsLongText()
+{
+    QString text;
+    for (int i = 0; i < 60; ++i)
+        text += QStringLiteral("słowo ");
+    BoxWatcher watcher;
+    ShowMessageBox(text.trimmed());
+    QCOMPARE(watcher.boxes.size(), 1);
+    const int halfScreen = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
+    QVERIFY2(watcher.boxes.first().width <= halfScreen, qPrintable(QString::number(watcher.boxes.first().width)));
+    QCOMPARE(watcher.boxes.first().text, text.trimmed());
+}
+
+void TestPlatformCore::messageBoxIsModal()
+{
+    HandlerWindow window;
+    showAndActivate(&window);
+    window.field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), window.field);
+    int clicksWhileOpen = -1;
+    BoxWatcher watcher(Dismiss::Enter, [&](QMessageBox*) {
+        const int before = window.started;
+        clickOn(window.button);
+        pressKey(window.field, Qt::Key_G, Qt::ControlModifier);
+        clicksWhileOpen = window.started - before;
+    });
+    ShowMessageBox(QStringLiteral("Zły kolor paska 3"));
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(clicksWhileOpen, 0);
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QCOMPARE(QApplication::focusWidget(), window.field);
+}
+
+void TestPlatformCore::selectorStartsWithNoChoice()
+{
+    QComboBox selector;
+    MakeSelector(&selector, Colours, QStringLiteral("WYBIERZ"));
+    QCOMPARE(selector.currentIndex(), -1);
+    QCOMPARE(selector.currentText(), QStringLiteral("WYBIERZ"));
+    QCOMPARE(selector.count(), Colours.size());
+    QCOMPARE(selector.maxVisibleItems(), 8);
+    QVERIFY(selector.isEditable());
+}
+
+void TestPlatformCore::selectorCompletion_data()
+{
+    QTest::addColumn<bool>("startSelected");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("c, z: Czarny") << true << "cz" << 0 << "Czarny" << "arny";
+    QTest::newRow("c, z, e: Czerwony") << true << "cze" << 2 << "Czerwony" << "rwony";
+    QTest::newRow("capitals") << true << "CZE" << 2 << "Czerwony" << "rwony";
+    QTest::newRow("first item that begins so") << true << "b" << 1 << "Brązowy" << "rązowy";
+    QTest::newRow("a later item as more is typed") << true << "bra" << 12 << "Brak" << "k";
+    QTest::newRow("Polish letter") << true << "ż" << 4 << "Żółty" << "ółty";
+    QTest::newRow("whole item typed") << true << "szary" << 8 << "Szary" << "";
+    QTest::newRow("typed past an item") << true << "szaryx" << -1 << "Szaryx" << "";
+    QTest::newRow("no item begins so") << true << "x" << -1 << "x" << "";
+    QTest::newRow("after the unselected start text") << false << "cz" << -1 << "WYBIERZcz" << "";
+}
+
+void TestPlatformCore::selectorCompletion()
+{
+    QFETCH(bool, startSelected);
+    QFETCH(QString, typed);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* selector = new QComboBox(&window);
+    layout->addWidget(before);
+    layout->addWidget(selector);
+    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    showAndActivate(&window);
+    if (startSelected) {
+        // Moving in with Tab selects the field's whole text.
+        before->setFocus();
+        pressKey(before, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), selector);
+        QCOMPARE(selector->lineEdit()->selectedText(), QStringLiteral("WYBIERZ"));
+    } else {
+        clickOn(selector->lineEdit(), QPoint(selector->lineEdit()->width() - 2, selector->lineEdit()->height() / 2));
+        QTRY_COMPARE(QApplication::focusWidget(), selector);
+        QVERIFY(!selector->lineEdit()->hasSelectedText());
+        QCOMPARE(selector->lineEdit()->cursorPosition(), 7);
+    }
+
+    typeText(selector, typed);
+    QCOMPARE(selector->currentIndex(), index);
+    QCOMPARE(selector->currentText(), text);
+    QCOMPARE(selector->lineEdit()->selectedText(), selected);
+    QCOMPARE(selector->count(), Colours.size());
+}
+
+void TestPlatformCore::selectorChoiceFromListAndEdits()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* selector = new QComboBox(&window);
+    layout->addWidget(selector);
+    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    showAndActivate(&window);
+    selector->setFocus();
+
+    // Chosen from the open list with the mouse.
+    selector->showPopup();
+    QAbstractItemView* list = selector->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(selector->model()->index(2, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(selector->currentIndex(), 2);
+    QCOMPARE(selector->currentText(), QStringLiteral("Czerwony"));
+
+    // An edit that leaves other text: no choice, and the text stays.
+    selector->lineEdit()->end(false);
+    pressKey(selector, Qt::Key_Backspace);
+    QCOMPARE(selector->currentText(), QStringLiteral("Czerwon"));
+    QCOMPARE(selector->currentIndex(), -1);
+
+    // Typing the item's text again completes to it.
+    typeText(selector, QStringLiteral("y"));
+    QCOMPARE(selector->currentIndex(), 2);
+    QCOMPARE(selector->currentText(), QStringLiteral("Czerwony"));
+
+    // Deleting everything.
+    selector->lineEdit()->selectAll();
+    pressKey(selector, Qt::Key_Delete);
+    QCOMPARE(selector->currentText(), QString());
+    QCOMPARE(selector->currentIndex(), -1);
+}
+
+void TestPlatformCore::selectorEnterAddsNothing()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* selector = new QComboBox(&window);
+    layout->addWidget(selector);
+    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    showAndActivate(&window);
+    selector->setFocus();
+    selector->lineEdit()->selectAll();
+    typeText(selector, QStringLiteral("xyz"));
+    pressKey(selector, Qt::Key_Return);
+    pressKey(selector, Qt::Key_Enter);
+    QCOMPARE(selector->count(), Colours.size());
+    QCOMPARE(selector->currentIndex(), -1);
+    QCOMPARE(selector->currentText(), QStringLiteral("xyz"));
+    QVERIFY(selector->findText(QStringLiteral("xyz")) < 0);
+}
+
+void TestPlatformCore::menuShortcutsWinOverTextFields_data()
+{
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::newRow("Ctrl+Z (undo in text fields)") << QKeySequence(Qt::CTRL | Qt::Key_Z);
+    QTest::newRow("Ctrl+A (select all in text fields)") << QKeySequence(Qt::CTRL | Qt::Key_A);
+}
+
+void TestPlatformCore::menuShortcutsWinOverTextFields()
+{
+    QFETCH(QKeySequence, shortcut);
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    auto* layout = new QVBoxLayout(central);
+    auto* field = new QLineEdit(central);
+    auto* selector = new QComboBox(central);
+    layout->addWidget(field);
+    layout->addWidget(selector);
+    window.setCentralWidget(central);
+    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    QAction* action = window.menuBar()->addMenu(QStringLiteral("&Menu"))->addAction(QStringLiteral("&Item"));
+    action->setShortcut(shortcut);
+    GiveMenuShortcutsPriority(&window);
+    showAndActivate(&window);
+    QSignalSpy triggered(action, &QAction::triggered);
+
+    const auto key = static_cast<Qt::Key>(shortcut[0].key());
+    for (QWidget* focused : {static_cast<QWidget*>(field), static_cast<QWidget*>(selector)}) {
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        typeText(focused, QStringLiteral("ab"));
+        const int before = triggered.size();
+        pressKey(focused, key, Qt::ControlModifier);
+        QCOMPARE(triggered.size(), before + 1);
+    }
+    // The fields kept their text: nothing was undone, nothing selected.
+    QCOMPARE(field->text(), QStringLiteral("ab"));
+    QVERIFY(!field->hasSelectedText());
+
+    // Keys that are no menu's shortcut stay the field's own.
+    field->setFocus();
+    pressKey(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(triggered.size(), 2);
+}
+
+int main(int argc, char* argv[])
+{
+    TestApplication application(argc, argv);
+    TestPlatformCore test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_core.moc"
