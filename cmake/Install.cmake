@@ -21,11 +21,9 @@ if(TARGET Tarvik)
 endif()
 
 # The media layer looks for the tune in ../share/tarvik beside the program.
-# It is either kept in resources/ or made into the build tree while building.
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/muza.mid)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/muza.mid DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
-else()
-    install(FILES ${CMAKE_BINARY_DIR}/muza.mid DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik OPTIONAL)
+# It is written into the build tree while building.
+if(DEFINED TARVIK_TUNE)
+    install(FILES ${TARVIK_TUNE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
 endif()
 
 install(FILES ${_packaging}/tarvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
