@@ -66,11 +66,21 @@ public:
     }
 
     QList<SeenBox> boxes;
+    // Modal windows that are not message boxes (such as an About window):
+    // their titles; they are closed as their frame's close button does.
+    QStringList otherWindows;
 
 private:
     void look()
     {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<QMessageBox*>(modal) && modal->isVisible() && modal->windowHandle()
+            && modal->windowHandle()->isExposed()) {
+            otherWindows.append(modal->windowTitle());
+            modal->windowHandle()->close();
+            return;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box || box->property("seenByTest").toBool() || !box->isVisible() || !box->windowHandle()
             || !box->windowHandle()->isExposed())
             return;

@@ -1,0 +1,5 @@
+add_executable(tst_main_window tst_main_window.cpp)
+target_include_directories(tst_main_window PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
+target_link_libraries(tst_main_window PRIVATE tarvik_ui Qt6::Test)
+add_test(NAME tst_main_window COMMAND tst_main_window)
+set_tests_properties(tst_main_window PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
