@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 #include <memory>
 
@@ -9,6 +10,9 @@ int main(int argc, char* argv[])
 
     const auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
+    // Destroyed before the main window, being created after it.
+    const auto form2 = std::make_unique<TForm2>(Form1);
+    Form2 = form2.get();
 
     return application.Run(*Form1);
 }

@@ -5,8 +5,10 @@
 #include "Handlers.h"
 #include "MenuShortcuts.h"
 #include "MessageBoxes.h"
+#include "OpenDocument.h"
 #include "Picture.h"
 #include "Selector.h"
+#include "Unit2.h"
 
 #include <QComboBox>
 #include <QMenuBar>
@@ -117,8 +119,11 @@ void TForm1::Zamknij1Click()
 
 void TForm1::Help1Click()
 {
+    // The bare name: the help file is looked for in the working directory.
+    openDocument(QStringLiteral("help.hlp"));
 }
 
 void TForm1::About1Click()
 {
+    Form2->exec();
 }
