@@ -5,6 +5,7 @@
 #include "Handlers.h"
 #include "MenuShortcuts.h"
 #include "MessageBoxes.h"
+#include "ModalShow.h"
 #include "OpenDocument.h"
 #include "Picture.h"
 #include "Selector.h"
@@ -125,5 +126,5 @@ void TForm1::Help1Click()
 
 void TForm1::About1Click()
 {
-    Form2->exec();
+    ShowModal(*Form2);
 }
