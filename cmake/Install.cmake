@@ -17,6 +17,10 @@ set(TARVIK_APPSTREAM_ID io.github.tarvik.Tarvik)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 if(TARGET Tarvik)
+    # Our own libraries are static and the rest are the system's: the
+    # installed program needs no library search path of its own (Qt's
+    # project setup would give it $ORIGIN/../lib).
+    set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
     install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
