@@ -2,30 +2,12 @@
 
 #include "ui_Unit2.h"
 
-#include <QBitmap>
-#include <QImage>
+#include "Picture.h"
+
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPixmap>
 
 TForm2* Form2 = nullptr;
-
-namespace {
-
-// The picture with its bottom-left pixel's colour made see-through, wherever
-// that colour occurs.
-QPixmap keyedOnBottomLeft(const QPixmap& picture)
-{
-    if (picture.isNull())
-        return picture;
-    const QImage image = picture.toImage();
-    QPixmap keyed = picture;
-    keyed.setMask(QBitmap::fromImage(
-        image.createMaskFromColor(image.pixel(0, image.height() - 1), Qt::MaskInColor)));
-    return keyed;
-}
-
-} // namespace
 
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TForm2>())
@@ -39,7 +21,7 @@ TForm2::TForm2(QWidget* parent)
     // Where it first opens; once moved, the window keeps its place between shows.
     move(247, 125);
 
-    ui->Image1->setPixmap(keyedOnBottomLeft(ui->Image1->pixmap()));
+    ui->Image1->setPixmap(TransparentPicture(QStringLiteral(":/about-resistors.png")));
 
     // The labels fit their texts, growing right and down from their places,
     // so that no substitute face gets cut off.

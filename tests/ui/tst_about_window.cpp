@@ -1,0 +1,314 @@
+// The About window and the help command as the main window runs them.
+
+#include "Application.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+// Stands in for the desktop: records every file it is asked to open.
+class DesktopRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> requests;
+public slots:
+    void open(const QUrl& url) { requests.append(url); }
+};
+
+namespace {
+
+// Keys and clicks go in through the window system, as a person's would, so
+// that Qt's modality applies to them.
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+void clickOn(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+// Opens a menu of the main window by its access letter and chooses an item
+// by its own.
+void chooseFromMenu(Qt::Key menuLetter, Qt::Key itemLetter)
+{
+    pressKey(Form1, menuLetter, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    pressKey(QApplication::activePopupWidget(), itemLetter);
+}
+
+} // namespace
+
+class TestAboutWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void aboutIsModal();
+    void aboutOpensAgainWhereLeft();
+    void helpAsksForTheWorkingDirectorysFile_data();
+    void helpAsksForTheWorkingDirectorysFile();
+    void helpWithoutDesktopOrFileGoesOn();
+
+private:
+    // Runs whileOpen inside the About window's message loop once it is up,
+    // then closes it as its frame's close button does. Any other modal window
+    // that comes up meanwhile is noted and dismissed, so a fault cannot hang
+    // the test.
+    void whileAboutIsOpen(const std::function<void()>& whileOpen);
+
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+    DesktopRecorder m_desktop;
+    QString m_startDirectory;
+    QStringList m_strayBoxes;
+    QTimer m_strayBoxWatch;
+    bool m_aboutRan = false;
+};
+
+void TestAboutWindow::init()
+{
+    m_startDirectory = QDir::currentPath();
+    m_strayBoxes.clear();
+    m_desktop.requests.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_desktop, "open");
+
+    m_strayBoxWatch.setInterval(50);
+    QObject::connect(&m_strayBoxWatch, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == Form2)
+            return;
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        m_strayBoxes.append(box ? box->text() : modal->objectName());
+        modal->close();
+    });
+    m_strayBoxWatch.start();
+
+    // As the program entry does: the main window first, then the About window.
+    m_form1 = std::make_unique<TForm1>();
+    Form1 = m_form1.get();
+    m_form2 = std::make_unique<TForm2>(Form1);
+    Form2 = m_form2.get();
+    // Whatever the start-up had to say is not what these tests are about.
+    m_strayBoxes.clear();
+
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(!Form2->isVisible());
+}
+
+void TestAboutWindow::cleanup()
+{
+    m_form2.reset();
+    Form2 = nullptr;
+    m_form1.reset();
+    Form1 = nullptr;
+    m_strayBoxWatch.stop();
+    QObject::disconnect(&m_strayBoxWatch, nullptr, this, nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDir::setCurrent(m_startDirectory);
+}
+
+void TestAboutWindow::whileAboutIsOpen(const std::function<void()>& whileOpen)
+{
+    m_aboutRan = false;
+    // Polled rather than queued once: the window comes up somewhere inside
+    // the key or menu choice that opens it.
+    auto* poll = new QTimer(this);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, this, [this, poll, whileOpen, tries = 0]() mutable {
+        if (!Form2->isVisible() || QApplication::activeWindow() != Form2) {
+            if (++tries > 500)   // never came up
+                poll->deleteLater();
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        m_aboutRan = true;
+        whileOpen();
+        Form2->close();
+    });
+    poll->start();
+}
+
+void TestAboutWindow::aboutIsModal()
+{
+    // A second modal show of the window that is up would be refused with
+    // this warning: Ctrl+A must not even get that far.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Recursive call")));
+
+    auto* combo = Form1->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    auto* ok = Form1->findChild<QPushButton*>(QStringLiteral("Button1"));
+    QVERIFY(combo && ok);
+    const QString textBefore = combo->currentText();
+
+    bool modal = false;
+    bool stillOpen = false;
+    bool mainStillShown = false;
+    QString textWhileOpen;
+    whileAboutIsOpen([&] {
+        modal = QApplication::activeModalWidget() == Form2 && Form2->isModal();
+
+        // The main window's shortcuts, pressed in the About window and sent to
+        // the main window itself.
+        for (QWidget* target : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form1)}) {
+            pressKey(target, Qt::Key_A, Qt::ControlModifier);
+            pressKey(target, Qt::Key_H, Qt::ControlModifier);
+            pressKey(target, Qt::Key_Z, Qt::ControlModifier);
+        }
+        // Nor do its controls take input.
+        clickOn(ok);
+        pressKey(Form1, Qt::Key_C);
+        pressKey(Form1, Qt::Key_Z);
+        // Esc and Enter leave the About window open.
+        pressKey(Form2, Qt::Key_Escape);
+        pressKey(Form2, Qt::Key_Return);
+        pressKey(Form2, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(100);
+
+        stillOpen = Form2->isVisible() && QApplication::activeModalWidget() == Form2;
+        mainStillShown = Form1->isVisible();
+        textWhileOpen = combo->currentText();
+    });
+    pressKey(Form1, Qt::Key_A, Qt::ControlModifier);
+
+    QVERIFY(m_aboutRan);
+    QVERIFY(modal);
+    QVERIFY(stillOpen);
+    QVERIFY(mainStillShown);
+    QCOMPARE(textWhileOpen, textBefore);
+    QCOMPARE(m_desktop.requests.size(), 0);
+    QCOMPARE(m_strayBoxes, QStringList());
+
+    // Closed, the About window is hidden and the main window has the input back.
+    QVERIFY(!Form2->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    QVERIFY(!QApplication::activeModalWidget());
+    pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(m_desktop.requests.size(), 1);
+    whileAboutIsOpen([] {});
+    pressKey(Form1, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_aboutRan);
+}
+
+void TestAboutWindow::aboutOpensAgainWhereLeft()
+{
+    QPoint firstShownAt;
+    const QPoint movedTo(333, 222);
+    whileAboutIsOpen([&] {
+        firstShownAt = Form2->pos();
+        Form2->move(movedTo);
+        QCoreApplication::processEvents();
+    });
+    pressKey(Form1, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_aboutRan);
+    QCOMPARE(firstShownAt, QPoint(247, 125));
+
+    // Opened again from the menu this time.
+    QPoint secondShownAt;
+    whileAboutIsOpen([&] { secondShownAt = Form2->pos(); });
+    chooseFromMenu(Qt::Key_O, Qt::Key_A);
+    QVERIFY(m_aboutRan);
+    QCOMPARE(secondShownAt, movedTo);
+    QCOMPARE(Form2->size(), QSize(416, 204));
+}
+
+void TestAboutWindow::helpAsksForTheWorkingDirectorysFile_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<bool>("ownFolder");   // else started from another folder
+    QTest::addColumn<bool>("fileThere");
+
+    QTest::newRow("Ctrl+H in the program's folder") << false << true << false;
+    QTest::newRow("Ctrl+H in another folder") << false << false << true;
+    QTest::newRow("menu in another folder") << true << false << true;
+    QTest::newRow("menu in another folder, no file") << true << false << false;
+}
+
+void TestAboutWindow::helpAsksForTheWorkingDirectorysFile()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(bool, ownFolder);
+    QFETCH(bool, fileThere);
+
+    QTemporaryDir otherFolder;
+    QVERIFY(otherFolder.isValid());
+    const QString folder = ownFolder ? QCoreApplication::applicationDirPath() : otherFolder.path();
+    QVERIFY(QDir::setCurrent(folder));
+    if (fileThere) {
+        QFile help(QStringLiteral("help.hlp"));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+    }
+
+    // Chosen twice, it asks twice.
+    for (int choice = 1; choice <= 2; ++choice) {
+        if (fromMenu)
+            chooseFromMenu(Qt::Key_O, Qt::Key_H);
+        else
+            pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(m_desktop.requests.size(), choice);
+    }
+    for (const QUrl& url : m_desktop.requests) {
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toLocalFile(), QDir(folder).absoluteFilePath(QStringLiteral("help.hlp")));
+    }
+    QCOMPARE(m_strayBoxes, QStringList());
+    QCOMPARE(QApplication::activeWindow(), Form1);
+}
+
+void TestAboutWindow::helpWithoutDesktopOrFileGoesOn()
+{
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QTemporaryDir emptyFolder;
+    QVERIFY(emptyFolder.isValid());
+    QVERIFY(QDir::setCurrent(emptyFolder.path()));
+
+    pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
+    chooseFromMenu(Qt::Key_O, Qt::Key_H);
+    QTest::qWait(100);
+
+    // Nothing of the program's own comes up ...
+    QCOMPARE(m_strayBoxes, QStringList());
+    QVERIFY(!QApplication::activeModalWidget());
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != Form1)
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+    // ... and the program goes on.
+    QVERIFY(Form1->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    whileAboutIsOpen([] {});
+    pressKey(Form1, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_aboutRan);
+}
+
+int main(int argc, char* argv[])
+{
+    // The program's own application object, as the program entry makes it.
+    TApplication application(argc, argv);
+    TestAboutWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_about_window.moc"
