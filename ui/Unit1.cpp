@@ -3,6 +3,7 @@
 
 #include "BandColours.h"
 #include "Handlers.h"
+#include "MediaPlayer.h"
 #include "MenuShortcuts.h"
 #include "MessageBoxes.h"
 #include "ModalShow.h"
@@ -43,6 +44,9 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
+    // Created first, so that its synthesiser and audio output get ready while
+    // the rest of the window is being built.
+    MediaPlayer1 = new TMediaPlayer(this);
     ui->setupUi(this);
 
     // Sizeable, but with no maximise button and no maximise in the window menu.
@@ -98,6 +102,9 @@ void TForm1::ShowNotice(const std::string& text)
 void TForm1::FormCreate()
 {
     ui->Memo1->clear();
+    MediaPlayer1->FileName = QStringLiteral("muza.mid");
+    MediaPlayer1->Open();
+    MediaPlayer1->Play();
 }
 
 void TForm1::Button1Click()
@@ -111,6 +118,10 @@ void TForm1::Button1Click()
 
 void TForm1::CheckBox1Click()
 {
+    if (ui->CheckBox1->isChecked())
+        MediaPlayer1->Play();
+    else
+        MediaPlayer1->Stop();
 }
 
 void TForm1::Zamknij1Click()

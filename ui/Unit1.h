@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class TMediaPlayer;
+
 namespace Ui {
 class TForm1;
 }
@@ -34,6 +36,9 @@ public:
     void Zamknij1Click();
     void Help1Click();
     void About1Click();
+
+    // Plays "muza.mid"; never shown. Owned by the window.
+    TMediaPlayer* MediaPlayer1 = nullptr;
 
 private:
     std::unique_ptr<Ui::TForm1> ui;
