@@ -115,6 +115,17 @@ std::string driverList(const std::vector<std::string>& drivers)
     return list;
 }
 
+// FluidSynth hands a file its own loader rejects to libinstpatch, which
+// complains about a file that is no bank at all on the terminal.
+bool looksLikeBank(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    return head.size() == 12 && head.startsWith("RIFF") && (head.endsWith("sfbk") || head.endsWith("DLS "));
+}
+
 std::string quoted(const QString& path)
 {
     return "\"" + QDir::toNativeSeparators(path).toStdString() + "\"";
@@ -171,7 +182,7 @@ std::unique_ptr<FluidEngine> buildEngine(const FluidOptions& options)
         if (bank.empty())
             throw EngineError{Failure::NoDefaultBank, {}};
     }
-    if (fluid_synth_sfload(engine->synth.get(), bank.c_str(), 1) == FLUID_FAILED)
+    if (!looksLikeBank(bank) || fluid_synth_sfload(engine->synth.get(), bank.c_str(), 1) == FLUID_FAILED)
         throw EngineError{Failure::SoundBank, bank};
 
     engine->player.reset(new_fluid_player(engine->synth.get()));
@@ -255,6 +266,7 @@ bool TMidiSequencer::Play()
         return true;
     if (!ensureAudioOutput())
         return false;
+    fluid_synth_reverb_on(m_engine->synth.get(), -1, 1);
     {
         std::lock_guard lock(m_engine->gate->mutex);
         m_engine->gate->open = true;
@@ -284,6 +296,7 @@ bool TMidiSequencer::Stop()
     // The player would only release the notes, and their tails would go on
     // sounding after the stop.
     fluid_synth_all_sounds_off(m_engine->synth.get(), -1);
+    fluid_synth_reverb_on(m_engine->synth.get(), -1, 0);
     m_position = std::clamp<std::int64_t>(m_engine->gate->tick.load(std::memory_order_relaxed), 0, m_length);
     m_playing = false;
     return true;

@@ -85,7 +85,7 @@ std::int64_t trackLength(Reader in, int number)
     while (true) {
         std::uint32_t delta;
         if (!in.quantity(delta))
-            damaged(track + " is cut short");
+            damaged(track + (in.atEnd() ? " is cut short" : " has a delta time longer than four bytes"));
         tick += delta;
         std::uint8_t status;
         if (!in.byte(status))

@@ -1,0 +1,13 @@
+# The check of MIDI files.
+add_executable(tst_midifile tst_midifile.cpp MidiBuilder.h)
+target_link_libraries(tst_midifile PRIVATE platform Qt6::Test)
+add_test(NAME tst_midifile COMMAND tst_midifile)
+set_tests_properties(tst_midifile PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The media player against FluidSynth rendered into memory: no audio device.
+add_executable(tst_media tst_media.cpp MidiBuilder.h MediaTestKinds.h)
+target_link_libraries(tst_media PRIVATE platform Qt6::Test)
+target_compile_definitions(tst_media PRIVATE TARVIK_TUNE_PATH="${TARVIK_TUNE}")
+add_dependencies(tst_media tune)
+add_test(NAME tst_media COMMAND tst_media)
+set_tests_properties(tst_media PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
