@@ -1,0 +1,231 @@
+// The music as the main window runs it: the tune started while the window is
+// built, the "Muzyka" check box, a tune that cannot be opened, and a device
+// that refuses to play. FluidSynth renders into memory here; the test with a
+// real sound server is tst_music_pulse.
+
+#include "Application.h"
+#include "MediaPlayer.h"
+#include "MediaTestKinds.h"
+#include "MidiBuilder.h"
+#include "ModalBoxes.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString Title = QStringLiteral("tst_music_window"); // from this program's file name
+constexpr double kSilence = 1e-4;
+constexpr double kAudible = 0.02;
+
+} // namespace
+
+class TestMusicWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void tuneStartsBeforeTheWindowIsShown();
+    void untickStopsTickContinues();
+    void afterTheEnd();
+    void tuneThatCannotBeOpened();
+    void deviceThatRefusesToPlay();
+
+private:
+    // Builds the windows as the program entry does, noting the boxes that
+    // come up meanwhile and whether any window of the program was visible.
+    void start()
+    {
+        BoxWatcher startUp;
+        m_form = std::make_unique<TForm1>();
+        Form1 = m_form.get();
+        m_about = std::make_unique<TForm2>(Form1);
+        Form2 = m_about.get();
+        m_startBoxes = startUp.boxes;
+    }
+
+    void show()
+    {
+        m_form->show();
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+
+    QCheckBox* muzyka() { return m_form->findChild<QCheckBox*>(QStringLiteral("CheckBox1")); }
+
+    // A click as a person makes it; the boxes it brings up are read and
+    // dismissed with Enter.
+    QList<SeenBox> click(QWidget* widget)
+    {
+        BoxWatcher watcher;
+        clickOn(widget);
+        QCoreApplication::processEvents();
+        return watcher.boxes;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_previousFolder;
+    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<TForm2> m_about;
+    QList<SeenBox> m_startBoxes;
+};
+
+void TestMusicWindow::init()
+{
+    // The bare "muza.mid" is looked for in the working folder first; this
+    // test program's own folder holds none.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_previousFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestMusicWindow::cleanup()
+{
+    Form2 = nullptr;
+    m_about.reset();
+    Form1 = nullptr;
+    m_form.reset();
+    QDir::setCurrent(m_previousFolder);
+}
+
+void TestMusicWindow::tuneStartsBeforeTheWindowIsShown()
+{
+    writeFile("muza.mid", steadyTune(5));
+    auto kind = std::make_shared<RenderedSequencerKind>();
+    KindInPlace inPlace(kind);
+    start();
+
+    QVERIFY(m_startBoxes.isEmpty());
+    QVERIFY(!m_form->isVisible());
+    QVERIFY(m_form->MediaPlayer1->IsOpen());
+    QVERIFY(kind->last);
+    QVERIFY(render(kind->last->synth(), 0.5).rms > kAudible);
+    QVERIFY(muzyka()->isChecked());
+    show();
+    QVERIFY(render(kind->last->synth(), 0.5).rms > kAudible);
+}
+
+void TestMusicWindow::untickStopsTickContinues()
+{
+    writeFile("muza.mid", steadyTune(5));
+    auto kind = std::make_shared<RenderedSequencerKind>();
+    KindInPlace inPlace(kind);
+    start();
+    show();
+    fluid_synth_t* synth = kind->last->synth();
+    render(synth, 1.0);
+
+    QVERIFY(click(muzyka()).isEmpty());
+    QVERIFY(!muzyka()->isChecked());
+    // Silent once the synthesiser has acted on the stop.
+    render(synth, 0.1);
+    QVERIFY(render(synth, 0.5).peak < kSilence);
+    const std::int64_t stoppedAt = m_form->MediaPlayer1->Position();
+    QVERIFY(stoppedAt > 0);
+
+    QVERIFY(click(muzyka()).isEmpty());
+    QVERIFY(muzyka()->isChecked());
+    QVERIFY(render(synth, 0.5).rms > kAudible);
+    // Not from the beginning: on from where it stopped.
+    QVERIFY(m_form->MediaPlayer1->Position() > stoppedAt);
+}
+
+void TestMusicWindow::afterTheEnd()
+{
+    writeFile("muza.mid", steadyTune(1));
+    auto kind = std::make_shared<RenderedSequencerKind>();
+    KindInPlace inPlace(kind);
+    start();
+    show();
+    fluid_synth_t* synth = kind->last->synth();
+    TMediaPlayer* player = m_form->MediaPlayer1;
+
+    render(synth, 3.0);
+    QCOMPARE(player->Position(), player->Length());
+    QVERIFY(render(synth, 0.5).peak < kSilence);
+    QVERIFY(muzyka()->isChecked());
+
+    // Unticking changes nothing audible.
+    QVERIFY(click(muzyka()).isEmpty());
+    QVERIFY(!muzyka()->isChecked());
+    QVERIFY(render(synth, 0.5).peak < kSilence);
+    QCOMPARE(player->Position(), player->Length());
+
+    // Ticking plays the whole tune again from the beginning.
+    QVERIFY(click(muzyka()).isEmpty());
+    QVERIFY(muzyka()->isChecked());
+    QVERIFY(render(synth, 0.25).rms > kAudible);
+    QVERIFY(player->Position() < player->Length() / 2);
+}
+
+void TestMusicWindow::tuneThatCannotBeOpened()
+{
+    // No muza.mid anywhere the layer looks.
+    start();
+
+    QCOMPARE(m_startBoxes.size(), 1);
+    const SeenBox& box = m_startBoxes.first();
+    QCOMPARE(box.text, QStringLiteral("Cannot open \"muza.mid\": there is no such file."));
+    QCOMPARE(box.title, Title);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons.size(), 1);
+    // It came before any window of the program was on the screen.
+    QVERIFY(!box.otherWindowsVisible);
+    QVERIFY(!m_form->MediaPlayer1->IsOpen());
+
+    show();
+    QVERIFY(muzyka()->isChecked());
+    QVERIFY(m_form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().isEmpty());
+
+    // Every click flips the tick and reports that there is no device.
+    for (const bool ticked : {false, true, false}) {
+        const QList<SeenBox> boxes = click(muzyka());
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+        QCOMPARE(boxes.first().icon, QMessageBox::Critical);
+        QCOMPARE(muzyka()->isChecked(), ticked);
+    }
+
+    // The rest of the program works as ever.
+    const QList<SeenBox> boxes = click(m_form->findChild<QPushButton*>(QStringLiteral("Button1")));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("Musisz wybrać wszystkie paski"));
+}
+
+void TestMusicWindow::deviceThatRefusesToPlay()
+{
+    writeFile("muza.mid", steadyTune(1));
+    auto kind = std::make_shared<ScriptedKind>();
+    kind->script->refuse = true;
+    KindInPlace inPlace(kind);
+    start();
+    show();
+
+    QVERIFY(m_startBoxes.isEmpty());
+    QCOMPARE(QFileInfo(kind->openedPath).fileName(), QStringLiteral("muza.mid"));
+    for (const bool ticked : {false, true, false, true}) {
+        QVERIFY(click(muzyka()).isEmpty());
+        QCOMPARE(muzyka()->isChecked(), ticked);
+    }
+    QCOMPARE(kind->script->calls, QStringList({"play", "stop", "play", "stop", "play"}));
+}
+
+int main(int argc, char* argv[])
+{
+    TApplication application(argc, argv);
+    TestMusicWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_music_window.moc"
