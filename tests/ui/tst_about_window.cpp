@@ -1,6 +1,7 @@
 // The About window and the help command as the main window runs them.
 
 #include "Application.h"
+#include "MediaTestKinds.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -78,6 +79,11 @@ private:
     // the test.
     void whileAboutIsOpen(const std::function<void()>& whileOpen);
 
+    // The tune plays on a recording device, from a working folder of its own.
+    std::shared_ptr<ScriptedKind> m_music;
+    std::unique_ptr<KindInPlace> m_musicInPlace;
+    std::unique_ptr<QTemporaryDir> m_startFolder;
+
     std::unique_ptr<TForm1> m_form1;
     std::unique_ptr<TForm2> m_form2;
     DesktopRecorder m_desktop;
@@ -105,13 +111,22 @@ void TestAboutWindow::init()
     });
     m_strayBoxWatch.start();
 
+    m_music = std::make_shared<ScriptedKind>();
+    m_musicInPlace = std::make_unique<KindInPlace>(m_music);
+    m_startFolder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_startFolder->isValid());
+    QVERIFY(QDir::setCurrent(m_startFolder->path()));
+    QFile tune(QStringLiteral("muza.mid"));
+    QVERIFY(tune.open(QIODevice::WriteOnly));
+    tune.close();
+
     // As the program entry does: the main window first, then the About window.
     m_form1 = std::make_unique<TForm1>();
     Form1 = m_form1.get();
     m_form2 = std::make_unique<TForm2>(Form1);
     Form2 = m_form2.get();
-    // Whatever the start-up had to say is not what these tests are about.
-    m_strayBoxes.clear();
+    // The tune opened: the start-up had nothing to say.
+    QCOMPARE(m_strayBoxes, QStringList());
 
     Form1->show();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
@@ -128,6 +143,9 @@ void TestAboutWindow::cleanup()
     QObject::disconnect(&m_strayBoxWatch, nullptr, this, nullptr);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDir::setCurrent(m_startDirectory);
+    m_startFolder.reset();
+    m_musicInPlace.reset();
+    m_music.reset();
 }
 
 void TestAboutWindow::whileAboutIsOpen(const std::function<void()>& whileOpen)
@@ -162,6 +180,7 @@ void TestAboutWindow::aboutIsModal()
     auto* ok = Form1->findChild<QPushButton*>(QStringLiteral("Button1"));
     QVERIFY(combo && ok);
     const QString textBefore = combo->currentText();
+    QCOMPARE(m_music->script->calls, QStringList{QStringLiteral("play")});
 
     bool modal = false;
     bool stillOpen = false;
@@ -199,6 +218,8 @@ void TestAboutWindow::aboutIsModal()
     QVERIFY(mainStillShown);
     QCOMPARE(textWhileOpen, textBefore);
     QCOMPARE(m_desktop.requests.size(), 0);
+    // The tune went on all the while.
+    QCOMPARE(m_music->script->calls, QStringList{QStringLiteral("play")});
     QCOMPARE(m_strayBoxes, QStringList());
 
     // Closed, the About window is hidden and the main window has the input back.
