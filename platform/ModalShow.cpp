@@ -8,14 +8,13 @@
 int ShowModal(QDialog& window)
 {
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
-    const QPointer<QWidget> hadFocus = QApplication::focusWidget();
 
     window.setWindowModality(Qt::ApplicationModal);
     const int result = window.exec();
 
+    // Activated again, a window gives the focus back to the control that had
+    // it when it lost the activation.
     if (wasActive && wasActive->isVisible())
         wasActive->activateWindow();
-    if (hadFocus && hadFocus->isVisible() && hadFocus->window() == wasActive)
-        hadFocus->setFocus(Qt::ActiveWindowFocusReason);
     return result;
 }

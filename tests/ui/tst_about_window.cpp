@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -91,6 +92,7 @@ private:
     QStringList m_strayBoxes;
     QTimer m_strayBoxWatch;
     bool m_aboutRan = false;
+    QPointer<QTimer> m_aboutPoll;
 };
 
 void TestAboutWindow::init()
@@ -135,6 +137,7 @@ void TestAboutWindow::init()
 
 void TestAboutWindow::cleanup()
 {
+    delete m_aboutPoll;
     m_form2.reset();
     Form2 = nullptr;
     m_form1.reset();
@@ -153,7 +156,9 @@ void TestAboutWindow::whileAboutIsOpen(const std::function<void()>& whileOpen)
     m_aboutRan = false;
     // Polled rather than queued once: the window comes up somewhere inside
     // the key or menu choice that opens it.
+    delete m_aboutPoll;
     auto* poll = new QTimer(this);
+    m_aboutPoll = poll;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, this, [this, poll, whileOpen, tries = 0]() mutable {
         if (!Form2->isVisible() || QApplication::activeWindow() != Form2) {
@@ -180,6 +185,9 @@ void TestAboutWindow::aboutIsModal()
     auto* ok = Form1->findChild<QPushButton*>(QStringLiteral("Button1"));
     QVERIFY(combo && ok);
     const QString textBefore = combo->currentText();
+    QWidget* focusedBefore = QApplication::focusWidget();
+    QVERIFY(focusedBefore);
+    QCOMPARE(focusedBefore->window(), Form1);
     QCOMPARE(m_music->script->calls, QStringList{QStringLiteral("play")});
 
     bool modal = false;
@@ -225,6 +233,7 @@ void TestAboutWindow::aboutIsModal()
     // Closed, the About window is hidden and the main window has the input back.
     QVERIFY(!Form2->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    QCOMPARE(QApplication::focusWidget(), focusedBefore);
     QVERIFY(!QApplication::activeModalWidget());
     pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(m_desktop.requests.size(), 1);
