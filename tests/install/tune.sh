@@ -13,7 +13,7 @@ rm -rf "$work"
 mkdir -p "$work/elsewhere" "$work/home" "$work/runtime"
 work=$(realpath "$work")
 chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home
+export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home QT_QPA_PLATFORM=offscreen
 
 pids=()
 # Ended in the reverse order of starting: the sound server last.
