@@ -8,8 +8,7 @@ include(GNUInstallDirs)
 # picture in the published repository.
 set(TARVIK_HOMEPAGE "https://github.com/tarvik/tarvik"
     CACHE STRING "Home page of Tarvik, named in the AppStream file and the Debian package")
-set(TARVIK_SCREENSHOT_URL "${TARVIK_HOMEPAGE}/raw/main/docs/screenshot.png"
-    CACHE STRING "Web address of the screenshot named in the AppStream file")
+set(TARVIK_SCREENSHOT_URL "${TARVIK_HOMEPAGE}/raw/main/docs/screenshot.png")
 set(TARVIK_PACKAGE_MAINTAINER "Tarvik developers"
     CACHE STRING "Maintainer field of the Debian package")
 
