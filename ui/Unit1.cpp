@@ -13,6 +13,7 @@
 #include "Unit2.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QMenuBar>
 #include <QTextCursor>
 
@@ -38,6 +39,20 @@ QStringList ItemTexts(const std::array<std::string_view, N>& colours)
     return texts;
 }
 
+// The window's face is a narrow humanist sans with Polish letters; where it is
+// missing, a condensed face keeps the result lines as narrow as laid out (the
+// plain system face would wrap the longest of them).
+void SubstituteMissingFaces()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("Gill Sans MT"),
+                                   {QStringLiteral("Gill Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                                    QStringLiteral("DejaVu Sans")});
+        return true;
+    }();
+    (void)done;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -47,6 +62,7 @@ TForm1::TForm1(QWidget* parent)
     // Created first, so that its synthesiser and audio output get ready while
     // the rest of the window is being built.
     MediaPlayer1 = new TMediaPlayer(this);
+    SubstituteMissingFaces();
     ui->setupUi(this);
 
     // Sizeable, but with no maximise button and no maximise in the window menu.
