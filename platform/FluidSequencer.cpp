@@ -92,12 +92,22 @@ DriverPtr openAudioOutput(fluid_settings_t* settings, fluid_synth_t* synth, cons
         if (fluid_settings_setstr(settings, "audio.driver", name.c_str()) != FLUID_OK)
             continue; // not built into this FluidSynth
         const bool sdl = name == "sdl2";
-        if (sdl && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (!sdl) {
+            if (fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth))
+                return DriverPtr(driver, DriverDeleter{});
             continue;
-        if (fluid_audio_driver_t* driver = new_fluid_audio_driver(settings, synth))
-            return DriverPtr(driver, DriverDeleter{sdl});
-        if (sdl)
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        fluid_audio_driver_t* driver = nullptr;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            driver = new_fluid_audio_driver(settings, synth);
+            if (!driver)
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        // SDL keeps its error texts per thread and frees them only when asked;
+        // the thread that built the synthesiser ends without SDL knowing.
+        SDL_TLSCleanup();
+        if (driver)
+            return DriverPtr(driver, DriverDeleter{true});
     }
     return DriverPtr(nullptr, DriverDeleter{});
 }
