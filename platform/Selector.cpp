@@ -36,6 +36,12 @@ protected:
                 m_comboBox->lineEdit()->selectAll();
             return false;
         }
+        case QEvent::FocusOut:
+            // A text longer than the field stays scrolled to where the cursor
+            // was; leaving the field shows its beginning again.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                m_comboBox->lineEdit()->home(false);
+            return false;
         default:
             return false;
         }
