@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
@@ -55,20 +56,21 @@ struct DriverDeleter {
 
 using DriverPtr = std::unique_ptr<fluid_audio_driver_t, DriverDeleter>;
 
-enum class Failure { Synthesiser, SoundBank, NoDefaultBank, AudioOutput };
+enum class Failure { Synthesiser, NoBank, NoDefaultBank, BadBank, AudioOutput };
 
 struct EngineError {
     Failure failure;
     std::string detail;
 };
 
-// The synth's own list of MIDI events from the player passes through here, so
-// that a stop can be sure no note slips in after it has silenced the synth.
+// Every event the MIDI player sends to the synth passes through here, on the
+// audio thread. Once a stop has closed the gate (waiting for an event under
+// way) and silenced the synth, no note the player was about to send can sound.
 struct Gate {
     std::mutex mutex;
     bool open = false;
     fluid_synth_t* synth = nullptr;
-    std::atomic<int> tick{0};
+    std::atomic<int> tick{0}; // the player's position, from the audio thread
 };
 
 int passEvent(void* data, fluid_midi_event_t* event)
@@ -192,8 +194,10 @@ std::unique_ptr<FluidEngine> buildEngine(const FluidOptions& options)
         if (bank.empty())
             throw EngineError{Failure::NoDefaultBank, {}};
     }
+    if (!QFileInfo::exists(QString::fromStdString(bank)))
+        throw EngineError{Failure::NoBank, bank};
     if (!looksLikeBank(bank) || fluid_synth_sfload(engine->synth.get(), bank.c_str(), 1) == FLUID_FAILED)
-        throw EngineError{Failure::SoundBank, bank};
+        throw EngineError{Failure::BadBank, bank};
 
     engine->player.reset(new_fluid_player(engine->synth.get()));
     if (!engine->player)
@@ -387,7 +391,9 @@ std::unique_ptr<TMciDevice> TMidiSequencerKind::Open(const QString& path, std::u
             throw EMCIDeviceError("Cannot play " + file + ": the FluidSynth synthesiser could not be started");
         case Failure::NoDefaultBank:
             throw EMCIDeviceError("Cannot play " + file + ": no General MIDI sound bank is set up");
-        case Failure::SoundBank:
+        case Failure::NoBank:
+            throw EMCIDeviceError("Cannot play " + file + ": there is no sound bank at " + e.detail);
+        case Failure::BadBank:
             throw EMCIDeviceError("Cannot play " + file + ": the sound bank " + e.detail + " could not be loaded");
         case Failure::AudioOutput:
             throw EMCIDeviceError("Cannot play " + file + ": no audio output could be opened; tried " + e.detail);

@@ -258,7 +258,7 @@ void TestMediaPlayer::openFailures_data()
     QTest::newRow("no extension") << "tune" << tune << "rendered"
                                   << "Cannot open \"%1\": the file name has no extension to tell what kind of file it is";
     QTest::newRow("no sound bank") << "tune.mid" << tune << "missing bank"
-                                   << "Cannot play \"%1\": the sound bank /nonexistent/bank.sf2 could not be loaded";
+                                   << "Cannot play \"%1\": there is no sound bank at /nonexistent/bank.sf2";
     QTest::newRow("bank that is no bank") << "tune.mid" << tune << "text bank"
                                           << "Cannot play \"%1\": the sound bank %2/bank.sf2 could not be loaded";
     QTest::newRow("no audio output") << "tune.mid" << tune << "no output"
