@@ -203,6 +203,7 @@ void TestMediaPlayer::tuneLevel()
         seconds += 1;
     }
     const double dbfs = 20 * std::log10(peak);
+    qInfo("muza.mid peaks at %.1f dBFS and lasts %.0f s", dbfs, seconds);
     QVERIFY2(dbfs > -8 && dbfs < -4, qPrintable(QString::number(dbfs)));
     // About a minute.
     QVERIFY2(seconds >= 50 && seconds <= 80, qPrintable(QString::number(seconds)));
