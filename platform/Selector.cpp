@@ -37,11 +37,16 @@ protected:
             return false;
         }
         case QEvent::FocusOut:
+        {
             // A text longer than the field stays scrolled to where the cursor
-            // was; leaving the field shows its beginning again.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            // was; moving on to another control shows its beginning again.
+            // (Not when the open list or another window takes the focus for
+            // a while: the field is still being worked in.)
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 m_comboBox->lineEdit()->home(false);
             return false;
+        }
         default:
             return false;
         }

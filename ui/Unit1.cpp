@@ -11,6 +11,7 @@
 #include "Picture.h"
 #include "Selector.h"
 #include "Unit2.h"
+#include "WindowFrame.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -65,9 +66,7 @@ TForm1::TForm1(QWidget* parent)
     SubstituteMissingFaces();
     ui->setupUi(this);
 
-    // Sizeable, but with no maximise button and no maximise in the window menu.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    MakeSizeableWithoutMaximise(this);
     resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
     move(Place);
 

@@ -133,6 +133,7 @@ private slots:
     void selectorCompletion();
     void selectorChoiceFromListAndEdits();
     void selectorEnterAddsNothing();
+    void selectorShowsBeginningAfterFocusLeaves();
 
     void menuShortcutsWinOverTextFields_data();
     void menuShortcutsWinOverTextFields();
@@ -513,6 +514,26 @@ void TestPlatformCore::selectorEnterAddsNothing()
     QCOMPARE(selector->currentIndex(), -1);
     QCOMPARE(selector->currentText(), QStringLiteral("xyz"));
     QVERIFY(selector->findText(QStringLiteral("xyz")) < 0);
+}
+
+void TestPlatformCore::selectorShowsBeginningAfterFocusLeaves()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* selector = new QComboBox(&window);
+    auto* after = new QLineEdit(&window);
+    layout->addWidget(selector);
+    layout->addWidget(after);
+    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    showAndActivate(&window);
+    selector->setFocus(Qt::TabFocusReason);
+    typeText(selector, QStringLiteral("pomarańczowy"));
+    QCOMPARE(selector->currentIndex(), 3);
+    QCOMPARE(selector->lineEdit()->cursorPosition(), 12);
+    pressKey(selector, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), after);
+    QCOMPARE(selector->lineEdit()->cursorPosition(), 0);
+    QCOMPARE(selector->currentIndex(), 3);
 }
 
 void TestPlatformCore::menuShortcutsWinOverTextFields_data()

@@ -72,6 +72,7 @@ private slots:
     void tabOrder();
     void typedTextReplacedByNextOk();
     void smallerWindowScrolls();
+    void maximisedByTheWindowManagerComesBack();
     void closingFromTheMenuEndsAtOnce();
 
 private:
@@ -479,6 +480,17 @@ void TestMainWindow::smallerWindowScrolls()
     QCOMPARE(memo()->geometry(), memoBefore);
     QCOMPARE(control<QWidget>("Panel1")->geometry(), QRect(288, 8, 297, 129));
     QCOMPARE(control<QWidget>("ClientContents")->size(), QSize(588, 230));
+}
+
+void TestMainWindow::maximisedByTheWindowManagerComesBack()
+{
+    // As a window manager that ignores the frame hints would do it.
+    m_form->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!(m_form->windowState() & Qt::WindowMaximized));
+    QVERIFY(m_form->isVisible());
+    m_form->setWindowState(Qt::WindowMinimized);
+    QTest::qWait(20);
+    QVERIFY(m_form->windowState() & Qt::WindowMinimized);   // minimising stays allowed
 }
 
 void TestMainWindow::closingFromTheMenuEndsAtOnce()
