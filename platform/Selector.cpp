@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace {
 
@@ -14,6 +15,7 @@ public:
     explicit SelectorBehaviour(QComboBox* comboBox)
         : QObject(comboBox)
         , m_comboBox(comboBox)
+        , m_field(comboBox->lineEdit())
     {
         QObject::connect(comboBox->lineEdit(), &QLineEdit::textChanged, this,
                          [this](const QString& text) { dropStaleSelection(text); });
@@ -43,8 +45,10 @@ protected:
             // (Not when the open list or another window takes the focus for
             // a while: the field is still being worked in.)
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                m_comboBox->lineEdit()->home(false);
+            // The field is reached on its own: a combo box that is being
+            // destroyed loses the focus when it is no QComboBox any more.
+            if (m_field && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                m_field->home(false);
             return false;
         }
         default:
@@ -116,6 +120,7 @@ private:
     }
 
     QComboBox* m_comboBox;
+    QPointer<QLineEdit> m_field;
     bool m_updating = false;
 };
 
