@@ -2,7 +2,9 @@
 # Start-up of Tarvik against a bare Qt 6 main window, under Xvfb: the wall
 # time from starting each program to its main window being mapped, and the
 # peak memory of each (/usr/bin/time -v), over several runs taken in turn.
-# Prints the medians and their ratios.
+# Prints the medians and their ratios to the bare window. A window with six
+# editable combo boxes and a menu (and nothing else) is measured beside them,
+# to show how much of the difference any such window costs.
 #
 #   bench/startup.sh [runs]          (BUILD_DIR, default build/)
 set -euo pipefail
@@ -12,7 +14,8 @@ build=$(cd "${BUILD_DIR:-$here/../build}" && pwd)
 runs=${1:-9}
 tarvik="$build/Tarvik"
 bare="$build/bench/bare_window"
-for program in "$tarvik" "$bare"; do
+combos="$build/bench/combos_window"
+for program in "$tarvik" "$bare" "$combos"; do
     [ -x "$program" ] || { echo "startup.sh: $program is missing; build first" >&2; exit 1; }
 done
 
@@ -90,22 +93,29 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 # A first start of each warms the font and file caches; it is not counted.
 measure "$bare" >/dev/null
+measure "$combos" >/dev/null
 measure "$tarvik" "Tarvik v1.0" >/dev/null
 
-: >"$work/bare" ; : >"$work/tarvik"
+: >"$work/bare" ; : >"$work/combos" ; : >"$work/tarvik"
 for ((i = 1; i <= runs; i++)); do
     measure "$bare" >>"$work/bare"
+    measure "$combos" >>"$work/combos"
     measure "$tarvik" "Tarvik v1.0" >>"$work/tarvik"
 done
 
 bare_time=$(cut -d' ' -f1 "$work/bare" | median)
 bare_kb=$(cut -d' ' -f2 "$work/bare" | median)
-tarvik_time=$(cut -d' ' -f1 "$work/tarvik" | median)
-tarvik_kb=$(cut -d' ' -f2 "$work/tarvik" | median)
 
-echo "start-up to mapped window, median of $runs runs under Xvfb"
-printf "  %-14s %8.1f ms  %8d kB peak\n" "bare QMainWindow" "$(awk -v t="$bare_time" 'BEGIN { print t * 1000 }')" "$bare_kb"
-printf "  %-14s %8.1f ms  %8d kB peak\n" "Tarvik" "$(awk -v t="$tarvik_time" 'BEGIN { print t * 1000 }')" "$tarvik_kb"
-awk -v t="$tarvik_time" -v b="$bare_time" -v tk="$tarvik_kb" -v bk="$bare_kb" \
-    'BEGIN { printf "  time ratio   %.2f (target at most 1.3)\n  memory ratio %.2f (target at most 1.2)\n", t / b, tk / bk }'
+echo "start-up to mapped window, median of $runs runs under Xvfb (ratios to the bare window)"
+report() {
+    local label=$1 file=$2 t kb
+    t=$(cut -d' ' -f1 "$file" | median)
+    kb=$(cut -d' ' -f2 "$file" | median)
+    awk -v label="$label" -v t="$t" -v kb="$kb" -v bt="$bare_time" -v bk="$bare_kb" \
+        'BEGIN { printf "  %-26s %7.1f ms  %6d kB peak   time %.2f  memory %.2f\n", label, t * 1000, kb, t / bt, kb / bk }'
+}
+report "bare QMainWindow" "$work/bare"
+report "six combo boxes and a menu" "$work/combos"
+report "Tarvik" "$work/tarvik"
+echo "  targets for Tarvik: time at most 1.3, memory at most 1.2"
 kill "$XEV_PID" 2>/dev/null || true
