@@ -13,9 +13,11 @@ QString ApplicationTitleFromFileName(const QString& filePath);
 // point: that text when it is exactly one character, else ".".
 QString DecimalSeparatorFrom(const QString& decimalPoint);
 
-// The application object. It forms the title once, keeps the regional decimal
-// separator up to date, and is the one place where an exception that escapes
-// an event handler is caught and shown in the default error box.
+// The application object. It forms the title once and keeps the regional
+// decimal separator up to date. An exception that escapes one of the
+// program's handlers is shown in the default error box: caught at the
+// handler's edge when the handler runs through RunHandler (platform/Handlers.h),
+// and by notify() for anything else thrown while an event is delivered.
 class TApplication : public QApplication {
     Q_OBJECT
 public:
