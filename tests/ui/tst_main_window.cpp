@@ -216,6 +216,8 @@ void TestMainWindow::windowFrame()
     QCOMPARE(area->viewport()->size(), QSize(588, 230));
     QVERIFY(!m_form->windowIcon().isNull());
     QCOMPARE(m_form->windowIcon().availableSizes(), QList<QSize>{QSize(26, 32)});
+    // The same picture is the application's icon.
+    QCOMPARE(qApp->windowIcon().availableSizes(), QList<QSize>{QSize(26, 32)});
     QVERIFY(!control<QLabel>("Image1")->pixmap().isNull());
     // The picture's background is see-through: its bottom-left corner.
     const QImage picture = control<QLabel>("Image1")->pixmap().toImage();
