@@ -11,4 +11,5 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/pulse-server.bash"
 
 echo "with the tune playing (PulseAudio null sink):"
-"$here/startup.sh" "$@" | sed -e 's/time ratio   \(.*\) (target at most [0-9.]*)/time ratio   \1 (target with the tune at most 1.5)/'
+"$here/startup.sh" "$@"
+echo "  target with the tune: Tarvik's time at most 1.5"
