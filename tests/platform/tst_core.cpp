@@ -9,6 +9,7 @@
 #include "MessageBoxes.h"
 #include "ModalBoxes.h"
 #include "Selector.h"
+#include "TestApplication.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -25,20 +26,6 @@
 
 #include <memory>
 #include <stdexcept>
-
-// The application object with regional settings the test can change.
-class TestApplication : public TApplication {
-public:
-    TestApplication(int& argc, char** argv)
-        : TApplication(argc, argv)
-    {
-        ReadRegionalSettings();
-    }
-    QLocale regional{QLocale::English, QLocale::UnitedStates};
-
-protected:
-    QLocale RegionalLocale() const override { return regional; }
-};
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "OpenDocument.h"
 
+#include "DesktopRecorder.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -8,15 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
-// Stands in for the desktop: records every document it is asked to open.
-class DesktopRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> requests;
-public slots:
-    void open(const QUrl& url) { requests.append(url); }
-};
 
 class TestOpenDocument : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // The About window and the help command as the main window runs them.
 
 #include "Application.h"
+#include "DesktopRecorder.h"
 #include "MediaTestKinds.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -24,15 +25,6 @@
 
 #include <functional>
 #include <memory>
-
-// Stands in for the desktop: records every file it is asked to open.
-class DesktopRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> requests;
-public slots:
-    void open(const QUrl& url) { requests.append(url); }
-};
 
 namespace {
 

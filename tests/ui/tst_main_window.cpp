@@ -3,6 +3,7 @@
 
 #include "Application.h"
 #include "ModalBoxes.h"
+#include "TestApplication.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -24,19 +25,6 @@
 #include <QTest>
 
 #include <memory>
-
-class TestApplication : public TApplication {
-public:
-    TestApplication(int& argc, char** argv)
-        : TApplication(argc, argv)
-    {
-        ReadRegionalSettings();
-    }
-    QLocale regional{QLocale::English, QLocale::UnitedStates};
-
-protected:
-    QLocale RegionalLocale() const override { return regional; }
-};
 
 namespace {
 

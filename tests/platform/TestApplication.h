@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Application.h"
+
+#include <QLocale>
+
+// The application object with regional settings the test can change.
+class TestApplication : public TApplication {
+public:
+    TestApplication(int& argc, char** argv)
+        : TApplication(argc, argv)
+    {
+        ReadRegionalSettings();
+    }
+    QLocale regional{QLocale::English, QLocale::UnitedStates};
+
+protected:
+    QLocale RegionalLocale() const override { return regional; }
+};
