@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
+
+using Preparations = std::vector<std::pair<std::shared_ptr<TMciDeviceKind>, std::unique_ptr<TMciPreparation>>>;
 
 struct Registry {
     std::mutex mutex;
     std::map<QString, std::shared_ptr<TMciDeviceKind>> kinds;
+    Preparations early; // from PrepareMediaDevices, for the next player
 
     Registry()
     {
@@ -42,7 +46,41 @@ std::string quoted(const QString& path)
     return "\"" + QDir::toNativeSeparators(path).toStdString() + "\"";
 }
 
+// Each registered kind once, however many extensions it has.
+std::vector<std::shared_ptr<TMciDeviceKind>> registeredKinds()
+{
+    std::vector<std::shared_ptr<TMciDeviceKind>> kinds;
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (const auto& [extension, kind] : r.kinds) {
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            kinds.push_back(kind);
+    }
+    return kinds;
+}
+
+Preparations takeEarlyPreparations()
+{
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return std::exchange(r.early, {});
+}
+
 } // namespace
+
+void PrepareMediaDevices()
+{
+    Preparations prepared;
+    for (auto& kind : registeredKinds()) {
+        if (auto preparation = kind->Prepare())
+            prepared.emplace_back(kind, std::move(preparation));
+    }
+    Registry& r = registry();
+    std::unique_lock lock(r.mutex);
+    std::swap(r.early, prepared);
+    lock.unlock();
+    // Any earlier ones not taken by a player end here, outside the lock.
+}
 
 std::shared_ptr<TMciDeviceKind> MciDeviceKindFor(const QString& extension)
 {
@@ -89,19 +127,15 @@ QString FindMediaFile(const QString& name, const QString& programFolder)
 
 TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
 {
-    // Every kind gets ready now, while the window that owns the player is
-    // still being built; Open then only waits for what is not ready yet.
-    std::vector<std::shared_ptr<TMciDeviceKind>> kinds;
-    {
-        Registry& r = registry();
-        std::lock_guard lock(r.mutex);
-        for (const auto& [extension, kind] : r.kinds) {
-            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
-                kinds.push_back(kind);
-        }
-    }
-    for (auto& kind : kinds) {
-        if (auto prepared = kind->Prepare())
+    // Every kind gets ready now (unless PrepareMediaDevices started it
+    // already), while the window that owns the player is still being built;
+    // Open then only waits for what is not ready yet.
+    Preparations early = takeEarlyPreparations();
+    for (auto& kind : registeredKinds()) {
+        const auto started = std::find_if(early.begin(), early.end(), [&](const auto& e) { return e.first == kind; });
+        if (started != early.end())
+            m_prepared.push_back(std::move(*started));
+        else if (auto prepared = kind->Prepare())
             m_prepared.emplace_back(kind, std::move(prepared));
     }
 }

@@ -66,6 +66,14 @@ std::shared_ptr<TMciDeviceKind> RegisterMciDeviceKind(const QString& extension, 
 // string.
 QString FindMediaFile(const QString& name, const QString& programFolder);
 
+// Starts getting every registered kind of device ready (TMciDeviceKind::
+// Prepare) before any player exists, for the first player created afterwards:
+// a program that calls it first thing in its start-up has the sound bank and
+// the audio output made ready while the application object and the window are
+// being built, not only the window. A kind replaced in the meantime is
+// prepared again by the player.
+void PrepareMediaDevices();
+
 // The media player of the main window: opens FileName on a device chosen from
 // its extension, plays and stops it, and closes the device when destroyed.
 class TMediaPlayer : public QObject {
