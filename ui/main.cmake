@@ -16,7 +16,7 @@ qt_add_resources(tarvik_ui "main"
         ${PROJECT_SOURCE_DIR}/resources/Tarvik-icon.png
 )
 
-qt_add_executable(Tarvik Tarvik.cpp EarlyStart.cpp)
+qt_add_executable(Tarvik Tarvik.cpp)
 target_link_libraries(Tarvik PRIVATE tarvik_ui)
 set_target_properties(Tarvik PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
