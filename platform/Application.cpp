@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QWidget>
@@ -37,6 +38,9 @@ TApplication::TApplication(int& argc, char** argv)
     // The program's icon, when it brings one, is its resource MAINICON.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
         setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // Wayland compositors match windows to their desktop entry by this name;
+    // the entry is named after the program file, in lower case.
+    setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower());
     ReadRegionalSettings();
 }
 

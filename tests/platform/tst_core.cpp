@@ -156,6 +156,8 @@ void TestPlatformCore::titleOfThisProgram()
     // This program's file is tst_core: its first character stays as it is.
     QCOMPARE(app()->Title(), QStringLiteral("tst_core"));
     QCOMPARE(ApplicationTitle(), QStringLiteral("tst_core"));
+    // The desktop entry a compositor matches the windows with.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tst_core"));
 }
 
 void TestPlatformCore::decimalSeparatorFrom_data()
