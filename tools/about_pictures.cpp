@@ -13,6 +13,8 @@
 // photo to 65 x 57), so shapes here are drawn taller or narrower than they
 // will look.
 
+#include "PartColours.h"
+
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -27,28 +29,8 @@
 
 namespace {
 
-// Band colours as they look on real parts.
-const QColor Black(0x1c, 0x1c, 0x1c);
-const QColor Brown(0x7a, 0x3e, 0x16);
-const QColor Red(0xd0, 0x1f, 0x1f);
-const QColor Orange(0xee, 0x7a, 0x16);
-const QColor Yellow(0xf2, 0xcf, 0x12);
-const QColor Violet(0x78, 0x3c, 0xb4);
-const QColor Gold(0xc6, 0x9f, 0x38);
-
-// Carbon film parts are beige, metal film parts light blue.
-const QColor CarbonBody(0xe0, 0xc8, 0x94);
-const QColor MetalBody(0x74, 0xaa, 0xdc);
-
 // The About window's background; the resistors picture is keyed on it.
 const QColor Backdrop(0xf0, 0xf0, 0xf0);
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                            a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t);
-}
 
 // Light from the upper left: a cylinder lit across its width.
 QLinearGradient cylinderShading(const QColor& colour, QPointF from, QPointF to, bool metallic = false)

@@ -18,6 +18,8 @@
 // Both pictures are described once, as a list of simple shapes in a design
 // box, and that list is either painted or written out as SVG.
 
+#include "PartColours.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -51,13 +53,6 @@ const QColor Lead(0xa8, 0xa8, 0xa8);
 // The main window's face; the picture is keyed on it, and since the edges of
 // the shapes are blended with it they also look right on the window.
 const QColor Backdrop(0xef, 0xef, 0xef);
-
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
 
 struct Stop {
     double at;
