@@ -1,13 +1,19 @@
 #include "MidiFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 class Reader {
 public:
-    Reader(const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end)
+    Reader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
         : m_bytes(bytes), m_pos(begin), m_end(end)
     {
     }
@@ -31,6 +37,9 @@ public:
         m_pos += n;
         return true;
     }
+
+    // The next n bytes, which the caller has made sure are there.
+    const std::uint8_t* data() const { return m_bytes.data() + m_pos; }
 
     bool u32(std::uint32_t& out)
     {
@@ -59,14 +68,14 @@ public:
 
     bool tag(const char* name)
     {
-        if (remaining() < 4 || !std::equal(name, name + 4, m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos)))
+        if (remaining() < 4 || !std::equal(name, name + 4, data()))
             return false;
         m_pos += 4;
         return true;
     }
 
 private:
-    const std::vector<std::uint8_t>& m_bytes;
+    std::span<const std::uint8_t> m_bytes;
     std::size_t m_pos;
     std::size_t m_end;
 };
@@ -75,6 +84,25 @@ private:
 {
     throw MidiFileError("the MIDI file is damaged: " + what);
 }
+
+// FluidSynth's player takes at most 127 tracks: it reads the count from the
+// header's low byte as a signed value, so 128 and more give it no track at all.
+constexpr int kMostTracks = 127;
+
+// Meta events whose data FluidSynth reads at a fixed length; any other length
+// makes it refuse the whole file.
+struct FixedMeta {
+    std::uint8_t type;
+    std::uint32_t length;
+    const char* name; // with its article
+};
+constexpr FixedMeta kFixedMetas[] = {
+    {0x2F, 0, "an end-of-track"},
+    {0x51, 3, "a tempo"},
+    {0x54, 5, "an SMPTE offset"},
+    {0x58, 4, "a time signature"},
+    {0x59, 2, "a key signature"},
+};
 
 // Walks one track and returns the tick of its end-of-track event.
 std::int64_t trackLength(Reader in, int number)
@@ -93,26 +121,36 @@ std::int64_t trackLength(Reader in, int number)
         std::size_t dataBytes = 0;
         if (status < 0x80) {
             // Running status: this byte is already the first data byte.
+            // System exclusive and meta events end a running status.
             if (running == 0)
                 damaged(track + " has an event without a status byte");
             dataBytes = ((running & 0xF0) == 0xC0 || (running & 0xF0) == 0xD0) ? 0 : 1;
         } else if (status < 0xF0) {
             running = status;
             dataBytes = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
-        } else if (status == 0xF0 || status == 0xF7) {
+        } else if (status == 0xF0) {
             running = 0;
             std::uint32_t length;
             if (!in.quantity(length))
                 damaged(track + " is cut short");
             dataBytes = length;
+        } else if (status == 0xF7) {
+            damaged(track + " holds an escape event (F7), which the player cannot read");
         } else if (status == 0xFF) {
             running = 0;
             std::uint8_t type;
             std::uint32_t length;
             if (!in.byte(type) || !in.quantity(length))
                 damaged(track + " is cut short");
+            for (const FixedMeta& meta : kFixedMetas) {
+                if (meta.type == type && meta.length != length)
+                    damaged(track + " has " + meta.name + " event of " + std::to_string(length)
+                            + (length == 1 ? " byte" : " bytes") + " instead of " + std::to_string(meta.length));
+            }
             if (type == 0x2F)
                 return tick;
+            if (type == 0x51 && in.remaining() >= 3 && in.data()[0] == 0 && in.data()[1] == 0 && in.data()[2] == 0)
+                damaged(track + " sets a tempo of zero");
             dataBytes = length;
         } else {
             damaged(track + " holds an event that does not belong in a file");
@@ -124,9 +162,17 @@ std::int64_t trackLength(Reader in, int number)
     }
 }
 
+std::string printableTag(const std::uint8_t* tag)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i)
+        text += (tag[i] >= 0x20 && tag[i] < 0x7F) ? static_cast<char>(tag[i]) : '?';
+    return text;
+}
+
 } // namespace
 
-MidiFileInfo parseMidiFile(const std::vector<std::uint8_t>& bytes)
+MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
 {
     Reader in(bytes, 0, bytes.size());
     std::uint32_t headerLength;
@@ -145,35 +191,89 @@ MidiFileInfo parseMidiFile(const std::vector<std::uint8_t>& bytes)
     if (info.format > 2)
         damaged("its format " + std::to_string(info.format) + " is unknown");
     if (h[4] & 0x80)
-        throw MidiFileError("the MIDI file counts time in SMPTE frames, which the sequencer cannot play");
+        throw MidiFileError("the MIDI file counts time in SMPTE frames, which the player cannot play");
     info.division = (h[4] << 8) | h[5];
     if (info.division == 0)
         damaged("it gives no ticks per quarter note");
     if (info.trackCount == 0)
         damaged("it holds no tracks");
+    if (info.trackCount > kMostTracks)
+        throw MidiFileError("the MIDI file has " + std::to_string(info.trackCount) + " tracks, more than the "
+                            + std::to_string(kMostTracks) + " the player can play");
 
-    int found = 0;
-    while (found < info.trackCount) {
+    for (int number = 1; number <= info.trackCount; ++number) {
         if (in.atEnd())
-            damaged("it ends before track " + std::to_string(found + 1));
-        const bool isTrack = in.tag("MTrk");
-        std::uint32_t length;
-        if ((!isTrack && !in.skip(4)) || !in.u32(length))
-            damaged("it ends inside the header of a chunk");
-        if (in.remaining() < length) {
-            if (isTrack)
-                damaged("track " + std::to_string(found + 1) + " is cut short");
-            damaged("it ends inside a chunk");
-        }
-        if (isTrack) {
-            ++found;
-            info.lengthTicks = std::max(info.lengthTicks, trackLength(Reader(bytes, in.pos(), in.pos() + length), found));
-        }
-        // Chunks of unknown kinds are skipped, as the format asks readers to do.
+            damaged("it ends before track " + std::to_string(number));
+        if (in.remaining() < 8)
+            damaged("it ends inside the header of track " + std::to_string(number));
+        // FluidSynth expects each track where the one before it ended: a chunk
+        // of any other kind there makes it refuse the file, although the
+        // format asks readers to skip such chunks. After the last track,
+        // anything may follow.
+        if (!in.tag("MTrk"))
+            damaged("it holds a chunk \"" + printableTag(in.data()) + "\" where track " + std::to_string(number)
+                    + " should begin");
+        std::uint32_t length = 0;
+        in.u32(length);
+        if (in.remaining() < length)
+            damaged("track " + std::to_string(number) + " is cut short");
+        const std::int64_t ticks = trackLength(Reader(bytes, in.pos(), in.pos() + length), number);
+        // FluidSynth counts a track's ticks in an int.
+        if (ticks > INT_MAX)
+            damaged("track " + std::to_string(number) + " is longer than the player can count");
+        info.lengthTicks = std::max(info.lengthTicks, ticks);
         in.skip(length);
     }
-    // FluidSynth counts ticks in an int.
-    if (info.lengthTicks > INT_MAX)
-        damaged("it is longer than the sequencer can count");
     return info;
+}
+
+std::vector<std::uint8_t> readTuneFile(const std::string& path)
+{
+    const auto cannotRead = [](int error) {
+        return MidiFileError("the file cannot be read: " + std::string(std::strerror(error)));
+    };
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            throw MidiFileError("there is no such file");
+        throw cannotRead(errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw cannotRead(errno);
+    if (!S_ISREG(info.st_mode))
+        throw MidiFileError(S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a regular file");
+    const auto tooLarge = [] {
+        return MidiFileError("the file is too large for a tune (at most " + std::to_string(kLargestTune / (1024 * 1024))
+                             + " MiB)");
+    };
+    if (static_cast<std::uintmax_t>(info.st_size) > kLargestTune)
+        throw tooLarge();
+
+    // One byte more than is allowed tells a file that has grown since.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw cannotRead(errno);
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+        if (filled > kLargestTune)
+            throw tooLarge();
+        if (filled == bytes.size())
+            bytes.resize(std::min(bytes.size() * 2, kLargestTune + 1));
+    }
+    bytes.resize(filled);
+    return bytes;
 }

@@ -1,9 +1,15 @@
-// The check of a standard MIDI file that opening does before FluidSynth sees it.
+// The check of a standard MIDI file that opening does before FluidSynth sees
+// it, and its agreement with FluidSynth's own player.
 
 #include "MidiBuilder.h"
 #include "MidiFile.h"
 
+#include <fluidsynth.h>
+
+#include <QFile>
 #include <QTest>
+
+#include <random>
 
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 
@@ -16,6 +22,7 @@ private slots:
     void rejected_data();
     void rejected();
     void everyCutIsRejected();
+    void whatIsAcceptedFluidSynthPlaysWhole();
 };
 
 void TestMidiFile::length_data()
@@ -49,11 +56,13 @@ void TestMidiFile::length_data()
     QTest::newRow("a four-byte delta time")
         << midiFile({MidiTrack().end(0x0FFFFFFF)}) << qint64(0x0FFFFFFF) << 1;
 
-    // A chunk of another kind between the tracks.
-    auto withAlien = midiFile({MidiTrack().note(0, 60, 480).end()});
-    const std::vector<std::uint8_t> alien = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2};
-    withAlien.insert(withAlien.begin() + 14, alien.begin(), alien.end());
-    QTest::newRow("unknown chunk skipped") << withAlien << qint64(480) << 1;
+    QTest::newRow("a chunk of another kind after the last track")
+        << [] {
+               auto file = midiFile({MidiTrack().note(0, 60, 480).end()});
+               file.insert(file.end(), {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2});
+               return file;
+           }()
+        << qint64(480) << 1;
 }
 
 void TestMidiFile::length()
@@ -84,7 +93,7 @@ void TestMidiFile::rejected_data()
     smpte[12] = 0xE7; // -25 frames a second
     smpte[13] = 40;
     QTest::newRow("SMPTE time")
-        << smpte << QStringLiteral("the MIDI file counts time in SMPTE frames, which the sequencer cannot play");
+        << smpte << QStringLiteral("the MIDI file counts time in SMPTE frames, which the player cannot play");
 
     auto longHeader = midiFile({MidiTrack().end()});
     longHeader[7] = 8;
@@ -111,6 +120,15 @@ void TestMidiFile::rejected_data()
     QTest::newRow("real-time byte in a file")
         << midiFile({MidiTrack().bytes(0, {0xF8}).end()})
         << QStringLiteral("the MIDI file is damaged: track 1 holds an event that does not belong in a file");
+    auto alien = midiFile({MidiTrack().note(0, 60, 480).end()});
+    const std::vector<std::uint8_t> chunk = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2};
+    alien.insert(alien.begin() + 14, chunk.begin(), chunk.end());
+    QTest::newRow("a chunk of another kind before the track")
+        << alien << QStringLiteral("the MIDI file is damaged: it holds a chunk \"XYZW\" where track 1 should begin");
+    auto binaryAlien = alien;
+    binaryAlien[14] = 0xFF;
+    QTest::newRow("a chunk with a binary name")
+        << binaryAlien << QStringLiteral("the MIDI file is damaged: it holds a chunk \"?YZW\" where track 1 should begin");
     QTest::newRow("delta time of five bytes")
         << midiFile({MidiTrack().raw({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})})
         << QStringLiteral("the MIDI file is damaged: track 1 has a delta time longer than four bytes");
@@ -140,6 +158,94 @@ void TestMidiFile::everyCutIsRejected()
         const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         QVERIFY_THROWS_EXCEPTION(MidiFileError, parseMidiFile(cut));
     }
+}
+
+namespace {
+
+// What FluidSynth's player makes of a file, rendered into memory: the length
+// in ticks of what it plays; 0 when it plays nothing. (After refusing a file
+// it still counts the tracks it read before the fault, but it is done.)
+class FluidSynthPlayer {
+public:
+    FluidSynthPlayer()
+    {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, [](int, const char*, void*) {}, nullptr);
+        m_settings = new_fluid_settings();
+        m_synth = new_fluid_synth(m_settings);
+    }
+    ~FluidSynthPlayer()
+    {
+        delete_fluid_synth(m_synth);
+        delete_fluid_settings(m_settings);
+    }
+
+    std::int64_t loadedTicks(const std::vector<std::uint8_t>& file)
+    {
+        fluid_player_t* player = new_fluid_player(m_synth);
+        fluid_player_add_mem(player, file.data(), file.size());
+        fluid_player_play(player);
+        // The player reads the file on the synthesiser's first block.
+        float left[64], right[64];
+        fluid_synth_write_float(m_synth, 64, left, 0, 1, right, 0, 1);
+        const std::int64_t ticks
+            = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING ? fluid_player_get_total_ticks(player) : 0;
+        fluid_player_stop(player);
+        delete_fluid_player(player);
+        fluid_synth_system_reset(m_synth);
+        return ticks;
+    }
+
+private:
+    fluid_settings_t* m_settings;
+    fluid_synth_t* m_synth;
+};
+
+} // namespace
+
+// Random changes to the program's own tune, as a damaged copy might have
+// them: whatever the check lets through, FluidSynth's player loads whole,
+// with the length the check found.
+void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
+{
+    QFile tuneFile(QStringLiteral(TARVIK_TUNE_PATH));
+    QVERIFY(tuneFile.open(QIODevice::ReadOnly));
+    const QByteArray data = tuneFile.readAll();
+    const std::vector<std::uint8_t> tune(data.begin(), data.end());
+    FluidSynthPlayer fluid;
+    QCOMPARE(fluid.loadedTicks(tune), parseMidiFile(tune).lengthTicks);
+
+    std::mt19937 random(20261216);
+    int accepted = 0;
+    int refusedThatPlays = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> file = tune;
+        const int changes = 1 + static_cast<int>(random() % 3);
+        for (int c = 0; c < changes; ++c) {
+            const std::size_t at = random() % file.size();
+            switch (random() % 4) {
+            case 0: file[at] = static_cast<std::uint8_t>(random()); break;
+            case 1: file[at] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
+            case 2: file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random())); break;
+            default: file.erase(file.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            }
+        }
+        MidiFileInfo info;
+        try {
+            info = parseMidiFile(file);
+        } catch (const MidiFileError&) {
+            // A file whose chunk lengths or end-of-track events are wrong is
+            // refused, although FluidSynth may play it; it is counted.
+            if (fluid.loadedTicks(file) > 0)
+                ++refusedThatPlays;
+            continue;
+        }
+        ++accepted;
+        QCOMPARE(fluid.loadedTicks(file), info.lengthTicks);
+    }
+    qInfo("%d of 3000 changed tunes accepted, all of them played whole; %d refused that FluidSynth would play",
+          accepted, refusedThatPlays);
+    QVERIFY(accepted > 100);
 }
 
 QTEST_APPLESS_MAIN(TestMidiFile)
