@@ -2,12 +2,12 @@
 //
 //   media_open_probe window   the main window built as the program builds it,
 //                             tune and all
-//   media_open_probe silent   the same window with a device that does nothing,
-//                             so the difference is what the tune adds
-//   media_open_probe direct   a media player opened at once, with nothing to
-//                             overlap the sound bank and the audio output
+//   media_open_probe direct   a media player created and opened at once, with
+//                             nothing to overlap its engine's preparation:
+//                             all that opening can add to a start-up
 //
-// Prints the milliseconds taken, or fails if the tune did not open.
+// Prints the milliseconds taken (window: built, and with PROBE_SHOW shown
+// too), or fails if the tune did not open.
 
 #include "Application.h"
 #include "MediaPlayer.h"
@@ -16,42 +16,15 @@
 #include <QElapsedTimer>
 #include <QWindow>
 
-#include <cstdlib>
-
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-class SilentDevice : public TMciDevice {
-public:
-    bool Play() override { return true; }
-    bool Stop() override { return true; }
-    bool SeekToStart() override { return true; }
-    std::int64_t Position() override { return 0; }
-    std::int64_t Length() override { return 1; }
-};
-
-class SilentKind : public TMciDeviceKind {
-public:
-    std::unique_ptr<TMciDevice> Open(const QString&, std::unique_ptr<TMciPreparation>) override
-    {
-        return std::make_unique<SilentDevice>();
-    }
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
     const char* mode = argc > 1 ? argv[1] : "window";
     TApplication application(argc, argv);
-    if (std::strcmp(mode, "silent") == 0) {
-        const auto kind = std::make_shared<SilentKind>();
-        RegisterMciDeviceKind(".mid", kind);
-        RegisterMciDeviceKind(".midi", kind);
-    }
 
     QElapsedTimer clock;
     bool opened = false;

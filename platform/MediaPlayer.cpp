@@ -1,44 +1,26 @@
 #include "MediaPlayer.h"
 
-#include "FluidSequencer.h"
+#include "FluidEngine.h"
+#include "MidiFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <map>
-#include <mutex>
-#include <utility>
+#include <new>
 
 namespace {
 
-using Preparations = std::vector<std::pair<std::shared_ptr<TMciDeviceKind>, std::unique_ptr<TMciPreparation>>>;
-
-struct Registry {
-    std::mutex mutex;
-    std::map<QString, std::shared_ptr<TMciDeviceKind>> kinds;
-    Preparations early; // from PrepareMediaDevices, for the next player
-
-    Registry()
-    {
-        auto midi = std::make_shared<TMidiSequencerKind>();
-        kinds[QStringLiteral(".mid")] = midi;
-        kinds[QStringLiteral(".midi")] = midi;
-    }
-};
-
-Registry& registry()
+EngineOptions& engineOptions()
 {
-    static Registry instance;
-    return instance;
+    static EngineOptions options;
+    return options;
 }
 
 QString programFolder()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    return QCoreApplication::applicationDirPath();
 }
 
 std::string quoted(const QString& path)
@@ -46,76 +28,22 @@ std::string quoted(const QString& path)
     return "\"" + QDir::toNativeSeparators(path).toStdString() + "\"";
 }
 
-// Each registered kind once, however many extensions it has.
-std::vector<std::shared_ptr<TMciDeviceKind>> registeredKinds()
-{
-    std::vector<std::shared_ptr<TMciDeviceKind>> kinds;
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    for (const auto& [extension, kind] : r.kinds) {
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
-            kinds.push_back(kind);
-    }
-    return kinds;
-}
-
-Preparations takeEarlyPreparations()
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    return std::exchange(r.early, {});
-}
-
 } // namespace
 
-void PrepareMediaDevices()
+void SetMediaEngineOptions(const EngineOptions& options)
 {
-    Preparations prepared;
-    for (auto& kind : registeredKinds()) {
-        if (auto preparation = kind->Prepare())
-            prepared.emplace_back(kind, std::move(preparation));
-    }
-    Registry& r = registry();
-    std::unique_lock lock(r.mutex);
-    std::swap(r.early, prepared);
-    lock.unlock();
-    // Any earlier ones not taken by a player end here, outside the lock.
-}
-
-std::shared_ptr<TMciDeviceKind> MciDeviceKindFor(const QString& extension)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    const auto it = r.kinds.find(extension.toLower());
-    return it == r.kinds.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<TMciDeviceKind> RegisterMciDeviceKind(const QString& extension, std::shared_ptr<TMciDeviceKind> kind)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto& slot = r.kinds[extension.toLower()];
-    auto previous = std::move(slot);
-    slot = std::move(kind);
-    if (!slot)
-        r.kinds.erase(extension.toLower());
-    return previous;
+    engineOptions() = options;
 }
 
 QString FindMediaFile(const QString& name, const QString& programFolder)
 {
     if (name.isEmpty())
         return {};
-    QStringList candidates;
-    if (name.contains(QLatin1Char('/'))) {
-        candidates << name;
-    } else {
-        candidates << name;
-        if (!programFolder.isEmpty()) {
-            const QDir program(programFolder);
-            candidates << program.filePath(name)
-                       << QDir::cleanPath(program.filePath(QStringLiteral("../share/tarvik/") + name));
-        }
+    QStringList candidates{name};
+    if (!name.contains(QLatin1Char('/')) && !programFolder.isEmpty()) {
+        const QDir program(programFolder);
+        candidates << program.filePath(name)
+                   << QDir::cleanPath(program.filePath(QStringLiteral("../share/tarvik/") + name));
     }
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);
@@ -127,101 +55,108 @@ QString FindMediaFile(const QString& name, const QString& programFolder)
 
 TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
 {
-    // Every kind gets ready now (unless PrepareMediaDevices started it
-    // already), while the window that owns the player is still being built;
-    // Open then only waits for what is not ready yet.
-    Preparations early = takeEarlyPreparations();
-    for (auto& kind : registeredKinds()) {
-        const auto started = std::find_if(early.begin(), early.end(), [&](const auto& e) { return e.first == kind; });
-        if (started != early.end())
-            m_prepared.push_back(std::move(*started));
-        else if (auto prepared = kind->Prepare())
-            m_prepared.emplace_back(kind, std::move(prepared));
-    }
+    m_watch.setInterval(500);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (!m_engine || !m_engine->watchOutput())
+            m_watch.stop();
+    });
+    prepare();
 }
 
 TMediaPlayer::~TMediaPlayer()
 {
-    // Errors while closing are of no interest any more.
-    try {
-        m_device.reset();
-    } catch (...) {
-    }
+    m_watch.stop();
+    // Closing the device: errors are of no interest any more.
+    m_engine.reset();
+}
+
+// The one place where an engine starts being built.
+void TMediaPlayer::prepare()
+{
+    m_engine = std::make_unique<FluidEngine>(engineOptions());
+    m_used = false;
 }
 
 void TMediaPlayer::Open()
 {
-    m_device.reset();
-    // Whatever happens below, the preparations are used up by this open.
-    auto prepared = std::move(m_prepared);
-    m_prepared.clear();
+    m_watch.stop();
+    m_open = false;
+    if (m_used || !m_engine)
+        prepare();
+    m_used = true;
+    // Whatever goes wrong below leaves no device open; the engine is closed
+    // with its audio output.
+    struct CloseUnlessOpened {
+        TMediaPlayer& player;
+        ~CloseUnlessOpened()
+        {
+            if (!player.m_open)
+                player.m_engine.reset();
+        }
+    } closeUnlessOpened{*this};
 
     if (FileName.isEmpty())
         throw EMCIDeviceError("Cannot open a file: no file name was given");
     const QString path = FindMediaFile(FileName, programFolder());
     if (path.isEmpty())
         throw EMCIDeviceError("Cannot open " + quoted(FileName) + ": there is no such file");
+    const std::string file = quoted(path);
 
-    const QString suffix = QFileInfo(path).suffix();
-    const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-    const auto kind = extension.isEmpty() ? nullptr : MciDeviceKindFor(extension);
-    if (!kind) {
-        if (extension.isEmpty())
-            throw EMCIDeviceError("Cannot open " + quoted(path)
-                                  + ": the file name has no extension to tell what kind of file it is");
-        throw EMCIDeviceError("Cannot open " + quoted(path) + ": files of the type " + extension.toStdString()
+    // The device is chosen from the extension; FluidSynth plays MIDI files.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        throw EMCIDeviceError("Cannot open " + file + ": the file name has no extension to tell what kind of file it is");
+    if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi"))
+        throw EMCIDeviceError("Cannot open " + file + ": files of the type ." + QFileInfo(path).suffix().toStdString()
                               + " cannot be played");
-    }
 
-    std::unique_ptr<TMciPreparation> mine;
-    for (auto& [preparedKind, preparation] : prepared) {
-        if (preparedKind == kind)
-            mine = std::move(preparation);
-    }
-    prepared.clear();
-
-    std::unique_ptr<TMciDevice> device;
     try {
-        device = kind->Open(path, std::move(mine));
-    } catch (const EMCIDeviceError& e) {
-        if (std::string(e.what()).empty())
+        std::vector<std::uint8_t> bytes;
+        MidiFileInfo info;
+        try {
+            bytes = readTuneFile(QFile::encodeName(path).toStdString());
+            info = parseMidiFile(bytes);
+        } catch (const MidiFileError& e) {
+            throw EMCIDeviceError("Cannot open " + file + ": " + e.what());
+        }
+        if (const std::string problem = m_engine->waitUntilReady(); !problem.empty())
+            throw EMCIDeviceError("Cannot play " + file + ": " + problem);
+        if (!m_engine->load(bytes, info.lengthTicks))
             throw EMCIDeviceError("Unknown error code");
-        throw;
-    } catch (const std::exception&) {
+    } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
-    if (!device)
-        throw EMCIDeviceError("Unknown error code");
-    m_device = std::move(device);
+    m_open = true;
 }
 
-TMciDevice& TMediaPlayer::device()
+void TMediaPlayer::noDevice() const
 {
-    if (!m_device)
+    if (!m_open)
         throw EMCIDeviceError("No MCI device open");
-    return *m_device;
 }
 
 void TMediaPlayer::Play()
 {
-    TMciDevice& d = device();
+    noDevice();
     // A device error here changes nothing and is not reported.
-    if (d.Position() == d.Length())
-        d.SeekToStart();
-    d.Play();
+    if (m_engine->position() == m_engine->length())
+        m_engine->seekToStart();
+    if (m_engine->play() && m_engine->hasAudioOutput())
+        m_watch.start();
 }
 
 void TMediaPlayer::Stop()
 {
-    device().Stop();
+    noDevice();
+    m_engine->stop();
 }
 
 std::int64_t TMediaPlayer::Position()
 {
-    return m_device ? m_device->Position() : 0;
+    return m_open ? m_engine->position() : 0;
 }
 
 std::int64_t TMediaPlayer::Length()
 {
-    return m_device ? m_device->Length() : 0;
+    return m_open ? m_engine->length() : 0;
 }

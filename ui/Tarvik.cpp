@@ -1,5 +1,4 @@
 #include "Application.h"
-#include "MediaPlayer.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -7,11 +6,6 @@
 
 int main(int argc, char* argv[])
 {
-    // The tune's sound bank and audio output start getting ready on another
-    // thread while the application connects to the display and the windows
-    // are built; the main window's player takes them over, and its Open still
-    // returns only once the device is open or has failed.
-    PrepareMediaDevices();
     TApplication application(argc, argv);
 
     const auto form1 = std::make_unique<TForm1>();

@@ -1,11 +1,13 @@
-# The check of MIDI files.
+# The check of MIDI files, and its agreement with FluidSynth's own player.
 add_executable(tst_midifile tst_midifile.cpp MidiBuilder.h)
 target_link_libraries(tst_midifile PRIVATE platform Qt6::Test)
+target_compile_definitions(tst_midifile PRIVATE TARVIK_TUNE_PATH="${TARVIK_TUNE}")
+add_dependencies(tst_midifile tune)
 add_test(NAME tst_midifile COMMAND tst_midifile)
 set_tests_properties(tst_midifile PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The media player against FluidSynth rendered into memory: no audio device.
-add_executable(tst_media tst_media.cpp MidiBuilder.h MediaTestKinds.h)
+add_executable(tst_media tst_media.cpp MidiBuilder.h RenderedEngine.h)
 target_link_libraries(tst_media PRIVATE platform Qt6::Test)
 target_compile_definitions(tst_media PRIVATE TARVIK_TUNE_PATH="${TARVIK_TUNE}")
 add_dependencies(tst_media tune)

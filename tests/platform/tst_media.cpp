@@ -1,16 +1,24 @@
 // The media player: opening, the rewind rule, play and stop against FluidSynth
-// rendered into memory, the errors of a failed open, and where a bare file
-// name is looked for.
+// rendered into memory, the errors of a failed open, the constructs of a MIDI
+// file that the player would not play, and where a bare file name is looked
+// for.
 
-#include "MediaTestKinds.h"
 #include "MidiBuilder.h"
+#include "RenderedEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 
 namespace {
 
@@ -20,6 +28,7 @@ constexpr std::int64_t kTicksPerSecond = 960;
 constexpr std::int64_t kSlack = 40;
 // Below -80 dBFS: what the synthesiser leaves when nothing plays.
 constexpr double kSilence = 1e-4;
+constexpr double kAudible = 0.02;
 
 QString errorOf(const std::function<void()>& action)
 {
@@ -31,6 +40,31 @@ QString errorOf(const std::function<void()>& action)
     return QStringLiteral("(nothing raised)");
 }
 
+QByteArray asBytes(const std::vector<std::uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+// What the process writes on its standard error while action runs.
+QByteArray stderrOf(const std::function<void()>& action)
+{
+    std::fflush(stderr);
+    char name[] = "/tmp/tst_media_stderr_XXXXXX";
+    const int capture = mkstemp(name);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    QFile file(QString::fromLatin1(name));
+    file.open(QIODevice::ReadOnly);
+    const QByteArray written = file.readAll();
+    close(capture);
+    unlink(name);
+    return written;
+}
+
 } // namespace
 
 class TestMediaPlayer : public QObject {
@@ -38,25 +72,23 @@ class TestMediaPlayer : public QObject {
 
 private slots:
     void init();
+    void cleanup();
 
     void playIsAudibleStopIsSilent();
     void playAfterStopContinuesWhereItStopped();
     void endOfTheTune();
+    void heldNoteEndsWithTheTune();
     void emptyTune();
+    void firstNoteIsNotLostWhileTheBankLoads();
     void tuneLevel();
 
     void withoutDevice_data();
     void withoutDevice();
     void openFailures_data();
     void openFailures();
-    void unknownErrorCode_data();
-    void unknownErrorCode();
-    void refusingDevice();
-    void rewindRule_data();
-    void rewindRule();
-    void deviceChosenByExtension_data();
-    void deviceChosenByExtension();
-    void preparationReachesOpen();
+    void constructsThePlayerRefuses_data();
+    void constructsThePlayerRefuses();
+    void damagedBankIsQuiet();
 
     void search_data();
     void search();
@@ -70,65 +102,68 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RenderedPlayers> m_rendered;
 };
 
 void TestMediaPlayer::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    m_rendered = std::make_unique<RenderedPlayers>();
+}
+
+void TestMediaPlayer::cleanup()
+{
+    m_rendered.reset();
 }
 
 void TestMediaPlayer::playIsAudibleStopIsSilent()
 {
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(5));
     player.Open();
     QVERIFY(player.IsOpen());
     QCOMPARE(player.Position(), 0);
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& engine = loadedEngine(player);
 
     // Nothing sounds before play.
-    QVERIFY(render(synth, 0.3).peak < kSilence);
+    QVERIFY(render(engine, 0.3).peak < kSilence);
     player.Play();
-    const Loudness playing = render(synth, 1.0);
-    QVERIFY2(playing.rms > 0.02, qPrintable(QString::number(playing.rms)));
+    const Loudness playing = render(engine, 1.0);
+    QVERIFY2(playing.rms > kAudible, qPrintable(QString::number(playing.rms)));
 
     player.Stop();
     // The synthesiser takes a few blocks to act on the stop; after that there
     // is no sound at all, no release and no echo.
-    const Loudness release = render(synth, 0.1);
+    const Loudness release = render(engine, 0.1);
     QVERIFY2(release.rms < playing.rms / 10, qPrintable(QString::number(release.rms)));
-    const Loudness stopped = render(synth, 1.0);
+    const Loudness stopped = render(engine, 1.0);
     QVERIFY2(stopped.peak < kSilence, qPrintable(QString::number(stopped.peak)));
 }
 
 void TestMediaPlayer::playAfterStopContinuesWhereItStopped()
 {
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(5));
     player.Open();
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& engine = loadedEngine(player);
 
     player.Play();
-    render(synth, 2.0);
+    render(engine, 2.0);
     player.Stop();
     const std::int64_t stoppedAt = player.Position();
     QVERIFY2(std::abs(stoppedAt - 2 * kTicksPerSecond) <= kSlack, qPrintable(QString::number(stoppedAt)));
 
     // Time passing while stopped moves nothing.
-    render(synth, 1.0);
+    render(engine, 1.0);
     QCOMPARE(player.Position(), stoppedAt);
 
     player.Play();
-    QVERIFY(render(synth, 1.0).rms > 0.02);
+    QVERIFY(render(engine, 1.0).rms > kAudible);
     const std::int64_t now = player.Position();
     QVERIFY2(std::abs(now - (stoppedAt + kTicksPerSecond)) <= kSlack, qPrintable(QString::number(now)));
 
-    // A second stop and play in the same place changes nothing either.
+    // A second stop in the same place changes nothing either.
     player.Stop();
     player.Stop();
     QVERIFY(std::abs(player.Position() - now) <= kSlack);
@@ -136,70 +171,110 @@ void TestMediaPlayer::playAfterStopContinuesWhereItStopped()
 
 void TestMediaPlayer::endOfTheTune()
 {
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(1));
     player.Open();
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& engine = loadedEngine(player);
     QCOMPARE(player.Length(), kTicksPerSecond);
 
     player.Play();
-    render(synth, 1.5);
+    render(engine, 1.5);
     QCOMPARE(player.Position(), player.Length());
     // No loop, no restart: after the tails, silence for good.
-    render(synth, 1.5);
-    QVERIFY(render(synth, 2.0).peak < kSilence);
+    render(engine, 1.5);
+    QVERIFY(render(engine, 2.0).peak < kSilence);
     QCOMPARE(player.Position(), player.Length());
 
     // Stop at the end changes nothing audible and leaves the position.
     player.Stop();
-    QVERIFY(render(synth, 0.5).peak < kSilence);
+    QVERIFY(render(engine, 0.5).peak < kSilence);
     QCOMPARE(player.Position(), player.Length());
 
     // The next play starts again from the beginning and plays it through.
     player.Play();
-    QVERIFY(render(synth, 0.5).rms > 0.02);
+    QVERIFY(render(engine, 0.5).rms > kAudible);
     const std::int64_t position = player.Position();
     QVERIFY2(std::abs(position - kTicksPerSecond / 2) <= kSlack, qPrintable(QString::number(position)));
-    render(synth, 1.0);
+    render(engine, 1.0);
     QCOMPARE(player.Position(), player.Length());
+}
+
+// A note whose note-off the file lacks (an organ, which never decays by
+// itself), held by the sustain pedal on another channel too: both fall
+// silent once the tune has ended.
+void TestMediaPlayer::heldNoteEndsWithTheTune()
+{
+    MidiTrack track;
+    track.bytes(0, {0xC0, 19})          // church organ
+        .bytes(0, {0x90, 60, 100})      // never released
+        .bytes(0, {0xC1, 19})
+        .bytes(0, {0xB1, 64, 127})      // sustain pedal down, never up
+        .bytes(0, {0x91, 67, 100})
+        .bytes(240, {0x81, 67, 0})
+        .end(480);
+    TMediaPlayer player;
+    player.FileName = write("held.mid", midiFile({track}));
+    player.Open();
+    FluidEngine& engine = loadedEngine(player);
+    player.Play();
+    QVERIFY(render(engine, 0.4).rms > kAudible);
+    render(engine, 0.5);
+    QCOMPARE(player.Position(), player.Length());
+    // The release and the reverb die away within two seconds.
+    render(engine, 2.0);
+    const Loudness after = render(engine, 1.0);
+    QVERIFY2(after.peak < kSilence, qPrintable(QString::number(after.peak)));
 }
 
 void TestMediaPlayer::emptyTune()
 {
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     TMediaPlayer player;
     player.FileName = write("empty.mid", midiFile({MidiTrack().end()}));
     player.Open();
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& engine = loadedEngine(player);
     QCOMPARE(player.Length(), 0);
 
     for (int i = 0; i < 2; ++i) {
         player.Play();
-        QVERIFY(render(synth, 0.5).peak < kSilence);
+        QVERIFY(render(engine, 0.5).peak < kSilence);
         QCOMPARE(player.Position(), 0);
         player.Stop();
         QCOMPARE(player.Position(), 0);
     }
 }
 
+// Played at once after opening, while the bank may still be loading, a tune
+// whose only note is at its very start is still heard: the tune's clock
+// waits for the bank.
+void TestMediaPlayer::firstNoteIsNotLostWhileTheBankLoads()
+{
+    TMediaPlayer player;
+    player.FileName = write("short.mid", midiFile({MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 240).end()}));
+    player.Open();
+    player.Play();
+    // Most likely before the bank is in: silence, and the clock stands still.
+    FluidEngine& engine = *player.engine();
+    render(engine, 0.1);
+    engine.waitUntilLoaded();
+    const Loudness heard = render(engine, 0.2);
+    QVERIFY2(heard.peak > kAudible, qPrintable(QString::number(heard.peak)));
+    render(engine, 0.1);
+    QCOMPARE(player.Position(), player.Length());
+}
+
 // The tune itself, on the system's bank, peaks near -6 dBFS: loud enough to be
 // heard at a normal listening level, with room left before clipping.
 void TestMediaPlayer::tuneLevel()
 {
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     TMediaPlayer player;
     player.FileName = QStringLiteral(TARVIK_TUNE_PATH);
     player.Open();
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& engine = loadedEngine(player);
     player.Play();
     double peak = 0;
     double seconds = 0;
     while (player.Position() < player.Length() && seconds < 120) {
-        peak = std::max(peak, render(synth, 1.0).peak);
+        peak = std::max(peak, render(engine, 1.0).peak);
         seconds += 1;
     }
     const double dbfs = 20 * std::log10(peak);
@@ -219,8 +294,6 @@ void TestMediaPlayer::withoutDevice_data()
 void TestMediaPlayer::withoutDevice()
 {
     QFETCH(bool, tryToOpen);
-    auto kind = std::make_shared<ScriptedKind>();
-    KindInPlace inPlace(kind);
     TMediaPlayer player;
     if (tryToOpen) {
         player.FileName = m_dir->filePath("absent.mid");
@@ -230,74 +303,92 @@ void TestMediaPlayer::withoutDevice()
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
     QCOMPARE(errorOf([&] { player.Stop(); }), "No MCI device open");
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
-    // Nothing reached a device.
-    QVERIFY(kind->script->calls.isEmpty());
 }
 
 void TestMediaPlayer::openFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // null: no file
-    QTest::addColumn<QString>("kindOfKind");
+    QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("message"); // %1: the file, %2: the temporary folder
 
-    const auto bytes = [](const std::vector<std::uint8_t>& v) {
-        return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
-    };
-    const QByteArray tune = bytes(steadyTune(2));
+    const QByteArray tune = asBytes(steadyTune(2));
 
-    QTest::newRow("missing file") << "absent.mid" << QByteArray() << "rendered"
+    QTest::newRow("missing file") << "absent.mid" << QByteArray() << ""
                                   << "Cannot open \"%1\": there is no such file";
-    QTest::newRow("not a MIDI file") << "letter.mid" << QByteArray("Dear user,\nthis is no tune.\n") << "rendered"
+    QTest::newRow("not a MIDI file") << "letter.mid" << QByteArray("Dear user,\nthis is no tune.\n") << ""
                                      << "Cannot open \"%1\": it is not a standard MIDI file";
-    QTest::newRow("empty file") << "nothing.mid" << QByteArray("") << "rendered"
+    QTest::newRow("empty file") << "nothing.mid" << QByteArray("") << ""
                                 << "Cannot open \"%1\": it is not a standard MIDI file";
-    QTest::newRow("truncated MIDI file") << "cut.mid" << tune.left(tune.size() / 2) << "rendered"
+    QTest::newRow("truncated MIDI file") << "cut.mid" << tune.left(tune.size() / 2) << ""
                                          << "Cannot open \"%1\": the MIDI file is damaged: track 1 is cut short";
-    QTest::newRow("unsupported extension") << "tune.wav" << tune << "rendered"
+    QTest::newRow("unsupported extension") << "tune.wav" << tune << ""
                                            << "Cannot open \"%1\": files of the type .wav cannot be played";
-    QTest::newRow("no extension") << "tune" << tune << "rendered"
+    QTest::newRow("no extension") << "tune" << tune << ""
                                   << "Cannot open \"%1\": the file name has no extension to tell what kind of file it is";
+    QTest::newRow("FIFO in place of the tune") << "pipe.mid" << QByteArray() << "fifo"
+                                               << "Cannot open \"%1\": it is not a regular file";
+    // Sparse: it takes no room on the disk, and is not read.
+    QTest::newRow("3 GB tune") << "huge.mid" << QByteArray() << "huge"
+                               << "Cannot open \"%1\": the file is too large for a tune (at most 4 MiB)";
+    QTest::newRow("file cannot be read") << "locked.mid" << tune << "unreadable"
+                                         << "Cannot open \"%1\": the file cannot be read: Permission denied";
     QTest::newRow("no sound bank") << "tune.mid" << tune << "missing bank"
                                    << "Cannot play \"%1\": there is no sound bank at /nonexistent/bank.sf2";
     QTest::newRow("bank that is no bank") << "tune.mid" << tune << "text bank"
-                                          << "Cannot play \"%1\": the sound bank %2/bank.sf2 could not be loaded";
+                                          << "Cannot play \"%1\": the sound bank %2/bank.sf2 is no SoundFont or DLS file";
+    QTest::newRow("bank cut short") << "tune.mid" << tune << "cut bank"
+                                    << "Cannot play \"%1\": the sound bank %2/bank.sf2 is damaged: it is cut short";
+    QTest::newRow("FIFO in place of the bank") << "tune.mid" << tune << "fifo bank"
+                                               << "Cannot play \"%1\": the sound bank %2/bank.sf2 is not a regular file";
     QTest::newRow("no audio output") << "tune.mid" << tune << "no output"
                                      << "Cannot play \"%1\": no audio output could be opened; tried PulseAudio and ALSA";
-    QTest::newRow("file cannot be read") << "locked.mid" << tune << "unreadable"
-                                         << "Cannot open \"%1\": the file cannot be read: Permission denied";
 }
 
 void TestMediaPlayer::openFailures()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(QString, kindOfKind);
+    QFETCH(QString, setUp);
     QFETCH(QString, message);
 
     const QString path = m_dir->filePath(name);
+    const QString bank = m_dir->filePath("bank.sf2");
     if (!content.isNull())
         writeFile(path, std::vector<std::uint8_t>(content.begin(), content.end()));
 
-    FluidOptions options = withoutAudioOutput();
-    if (kindOfKind == "missing bank") {
-        options.soundFont = "/nonexistent/bank.sf2";
-    } else if (kindOfKind == "text bank") {
-        const QString bank = m_dir->filePath("bank.sf2");
+    EngineOptions options = withoutAudioOutput();
+    if (setUp == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (setUp == "huge") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(3) << 30));
+    } else if (setUp == "unreadable") {
+        if (geteuid() == 0)
+            QSKIP("root reads any file");
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+    } else if (setUp == "missing bank") {
+        options.soundBank = "/nonexistent/bank.sf2";
+    } else if (setUp == "text bank") {
         writeFile(bank, {'n', 'o', ' ', 'b', 'a', 'n', 'k'});
-        options.soundFont = bank.toStdString();
-    } else if (kindOfKind == "no output") {
+        options.soundBank = bank.toStdString();
+    } else if (setUp == "cut bank") {
+        QFile system(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"));
+        QVERIFY(system.open(QIODevice::ReadOnly));
+        const QByteArray head = system.read(64 * 1024);
+        writeFile(bank, std::vector<std::uint8_t>(head.begin(), head.end()));
+        options.soundBank = bank.toStdString();
+    } else if (setUp == "fifo bank") {
+        QCOMPARE(mkfifo(QFile::encodeName(bank).constData(), 0600), 0);
+        options.soundBank = bank.toStdString();
+    } else if (setUp == "no output") {
         // Real drivers aimed at a server and a device that do not exist.
         options.audioDrivers = {"pulseaudio", "alsa"};
         options.settings = {{"audio.pulseaudio.server", "unix:/nonexistent/pulse/native"},
                             {"audio.alsa.device", "tarvik_no_such_device"}};
-    } else if (kindOfKind == "unreadable") {
-        if (geteuid() == 0)
-            QSKIP("root reads any file");
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
     }
-    auto kind = std::make_shared<RenderedSequencerKind>(options);
-    KindInPlace inPlace(kind);
+    RenderedPlayers rendered(options);
 
     TMediaPlayer player;
     player.FileName = path;
@@ -307,138 +398,125 @@ void TestMediaPlayer::openFailures()
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
 }
 
-namespace {
+// Constructs of a MIDI file that FluidSynth's player refuses a whole file
+// for, beside their near neighbours that it plays: each file is either
+// refused when it is opened, with the reason, or heard.
+void TestMediaPlayer::constructsThePlayerRefuses_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("file");
+    QTest::addColumn<QString>("refusal"); // empty: it plays
 
-class FailingKind : public TMciDeviceKind {
-public:
-    explicit FailingKind(bool withEmptyText) : m_empty(withEmptyText) {}
-    std::unique_ptr<TMciDevice> Open(const QString&, std::unique_ptr<TMciPreparation>) override
-    {
-        if (m_empty)
-            throw EMCIDeviceError("");
-        throw std::runtime_error("some library's own trouble");
+    const auto tune = [](std::initializer_list<std::initializer_list<int>> events) {
+        MidiTrack track;
+        track.bytes(0, {0xC0, 0});
+        for (const auto& event : events)
+            track.bytes(0, event);
+        track.note(0, 60, 480).end();
+        return midiFile({track});
+    };
+    const QString damaged = QStringLiteral("the MIDI file is damaged: ");
+
+    std::vector<std::uint8_t> alien = tune({});
+    const std::vector<std::uint8_t> chunk = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2};
+    auto before = alien;
+    before.insert(before.begin() + 14, chunk.begin(), chunk.end());
+    QTest::newRow("unknown chunk before the track")
+        << before << damaged + "it holds a chunk \"XYZW\" where track 1 should begin";
+    auto between = midiFile({MidiTrack().end(), MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).end()});
+    between.insert(between.begin() + 14 + 8 + 4, chunk.begin(), chunk.end());
+    QTest::newRow("unknown chunk between tracks")
+        << between << damaged + "it holds a chunk \"XYZW\" where track 2 should begin";
+    auto after = alien;
+    after.insert(after.end(), chunk.begin(), chunk.end());
+    QTest::newRow("unknown chunk after the last track") << after << "";
+
+    QTest::newRow("end of track with data")
+        << midiFile({MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).bytes(0, {0xFF, 0x2F, 1, 0})})
+        << damaged + "track 1 has an end-of-track event of 1 byte instead of 0";
+    QTest::newRow("tempo of two bytes") << tune({{0xFF, 0x51, 2, 0x07, 0xA1}})
+                                        << damaged + "track 1 has a tempo event of 2 bytes instead of 3";
+    QTest::newRow("tempo of three bytes") << tune({{0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}) << "";
+    QTest::newRow("tempo zero") << tune({{0xFF, 0x51, 3, 0, 0, 0}}) << damaged + "track 1 sets a tempo of zero";
+    QTest::newRow("time signature of three bytes")
+        << tune({{0xFF, 0x58, 3, 4, 2, 24}}) << damaged + "track 1 has a time signature event of 3 bytes instead of 4";
+    QTest::newRow("time signature of four bytes") << tune({{0xFF, 0x58, 4, 4, 2, 24, 8}}) << "";
+    QTest::newRow("key signature of one byte")
+        << tune({{0xFF, 0x59, 1, 0}}) << damaged + "track 1 has a key signature event of 1 byte instead of 2";
+    QTest::newRow("SMPTE offset of four bytes")
+        << tune({{0xFF, 0x54, 4, 0, 0, 0, 0}}) << damaged + "track 1 has an SMPTE offset event of 4 bytes instead of 5";
+    QTest::newRow("text of any length") << tune({{0xFF, 0x01, 3, 'a', 'b', 'c'}}) << "";
+    QTest::newRow("system exclusive") << tune({{0xF0, 3, 0x7E, 0x7F, 0xF7}}) << "";
+    QTest::newRow("escape event") << tune({{0xF7, 1, 0xF8}})
+                                  << damaged + "track 1 holds an escape event (F7), which the player cannot read";
+
+    std::vector<MidiTrack> many(128, MidiTrack().end());
+    many[0] = MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).end();
+    auto manyTracks = [&many](std::size_t count) {
+        std::vector<std::uint8_t> out = midiFile({many[0]});
+        out[10] = static_cast<std::uint8_t>(count >> 8);
+        out[11] = static_cast<std::uint8_t>(count & 0xFF);
+        for (std::size_t i = 1; i < count; ++i) {
+            out.insert(out.end(), {'M', 'T', 'r', 'k'});
+            put32(out, static_cast<std::uint32_t>(many[i].data().size()));
+            out.insert(out.end(), many[i].data().begin(), many[i].data().end());
+        }
+        return out;
+    };
+    QTest::newRow("127 tracks") << manyTracks(127) << "";
+    QTest::newRow("128 tracks") << manyTracks(128)
+                                << "the MIDI file has 128 tracks, more than the 127 the player can play";
+}
+
+void TestMediaPlayer::constructsThePlayerRefuses()
+{
+    QFETCH(std::vector<std::uint8_t>, file);
+    QFETCH(QString, refusal);
+
+    TMediaPlayer player;
+    player.FileName = write("tune.mid", file);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(errorOf([&] { player.Open(); }),
+                 QStringLiteral("Cannot open \"%1\": %2").arg(player.FileName, refusal));
+        return;
     }
-
-private:
-    bool m_empty;
-};
-
-} // namespace
-
-void TestMediaPlayer::unknownErrorCode_data()
-{
-    QTest::addColumn<bool>("emptyText");
-    QTest::newRow("device error without a text") << true;
-    QTest::newRow("failure that is no device error") << false;
-}
-
-void TestMediaPlayer::unknownErrorCode()
-{
-    QFETCH(bool, emptyText);
-    KindInPlace inPlace(std::make_shared<FailingKind>(emptyText));
-    TMediaPlayer player;
-    player.FileName = write("tune.mid", steadyTune(1));
-    QCOMPARE(errorOf([&] { player.Open(); }), "Unknown error code");
-    QVERIFY(!player.IsOpen());
-}
-
-// Play and stop report nothing when the device refuses them.
-void TestMediaPlayer::refusingDevice()
-{
-    auto kind = std::make_shared<ScriptedKind>();
-    kind->script->refuse = true;
-    kind->script->position = 100; // at its end, so play tries to rewind too
-    KindInPlace inPlace(kind);
-    TMediaPlayer player;
-    player.FileName = write("tune.mid", steadyTune(1));
     player.Open();
     player.Play();
-    player.Stop();
-    player.Play();
-    QCOMPARE(kind->script->calls, QStringList({"seek", "play", "stop", "seek", "play"}));
+    const Loudness heard = render(loadedEngine(player), 0.4);
+    QVERIFY2(heard.rms > kAudible, qPrintable(QString::number(heard.rms)));
 }
 
-void TestMediaPlayer::rewindRule_data()
+// A bank with a sound header and a body FluidSynth cannot load is handed on
+// to libinstpatch, which would report it on the terminal.
+void TestMediaPlayer::damagedBankIsQuiet()
 {
-    QTest::addColumn<qint64>("position");
-    QTest::addColumn<qint64>("length");
-    QTest::addColumn<QStringList>("calls");
+    QFile system(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"));
+    QVERIFY(system.open(QIODevice::ReadOnly));
+    QByteArray bank = system.readAll();
+    // The preset table's records point past the end of their bag table.
+    const qsizetype phdr = bank.indexOf("phdr");
+    QVERIFY(phdr > 0);
+    bank[phdr + 8 + 20 + 4] = char(0xFF);
+    bank[phdr + 8 + 20 + 5] = char(0xFF);
+    const QString path = m_dir->filePath("bank.sf2");
+    writeFile(path, std::vector<std::uint8_t>(bank.begin(), bank.end()));
+    const QString cut = m_dir->filePath("cut.sf2");
+    writeFile(cut, std::vector<std::uint8_t>(bank.begin(), bank.begin() + bank.size() / 2));
 
-    QTest::newRow("fresh tune") << qint64(0) << qint64(100) << QStringList{"play"};
-    QTest::newRow("stopped halfway") << qint64(50) << qint64(100) << QStringList{"play"};
-    QTest::newRow("stopped one short of the end") << qint64(99) << qint64(100) << QStringList{"play"};
-    QTest::newRow("at the end") << qint64(100) << qint64(100) << QStringList{"seek", "play"};
-    QTest::newRow("empty tune") << qint64(0) << qint64(0) << QStringList{"seek", "play"};
-}
-
-void TestMediaPlayer::rewindRule()
-{
-    QFETCH(qint64, position);
-    QFETCH(qint64, length);
-    QFETCH(QStringList, calls);
-
-    auto kind = std::make_shared<ScriptedKind>();
-    kind->script->position = position;
-    kind->script->length = length;
-    KindInPlace inPlace(kind);
-    TMediaPlayer player;
-    player.FileName = write("tune.mid", steadyTune(1));
-    player.Open();
-    player.Play();
-    QCOMPARE(kind->script->calls, calls);
-}
-
-void TestMediaPlayer::deviceChosenByExtension_data()
-{
-    QTest::addColumn<QString>("extension");
-    QTest::addColumn<bool>("sequencer");
-    QTest::newRow(".mid") << ".mid" << true;
-    QTest::newRow(".midi") << ".midi" << true;
-    QTest::newRow("upper case") << ".MID" << true;
-    QTest::newRow(".mp3") << ".mp3" << false;
-    QTest::newRow("no extension") << "" << false;
-}
-
-// The built-in choice, before any test puts its own kind in place.
-void TestMediaPlayer::deviceChosenByExtension()
-{
-    QFETCH(QString, extension);
-    QFETCH(bool, sequencer);
-    const auto kind = MciDeviceKindFor(extension);
-    QCOMPARE(dynamic_cast<TMidiSequencerKind*>(kind.get()) != nullptr, sequencer);
-}
-
-namespace {
-
-class PreparingKind : public ScriptedKind {
-public:
-    struct Token : TMciPreparation {};
-    std::unique_ptr<TMciPreparation> Prepare() override
-    {
-        auto token = std::make_unique<Token>();
-        prepared = token.get();
-        return token;
+    for (const QString& damaged : {path, cut}) {
+        EngineOptions options = withoutAudioOutput();
+        options.soundBank = damaged.toStdString();
+        RenderedPlayers rendered(options);
+        const QByteArray printed = stderrOf([&] {
+            TMediaPlayer player;
+            player.FileName = write("tune.mid", steadyTune(1));
+            try {
+                player.Open();
+                QVERIFY(!player.engine()->waitUntilLoaded());
+            } catch (const EMCIDeviceError&) {
+            }
+        });
+        QVERIFY2(printed.isEmpty(), printed.constData());
     }
-    std::unique_ptr<TMciDevice> Open(const QString& path, std::unique_ptr<TMciPreparation> preparation) override
-    {
-        received = preparation.get();
-        return ScriptedKind::Open(path, std::move(preparation));
-    }
-    TMciPreparation* prepared = nullptr;
-    TMciPreparation* received = nullptr;
-};
-
-} // namespace
-
-void TestMediaPlayer::preparationReachesOpen()
-{
-    auto kind = std::make_shared<PreparingKind>();
-    KindInPlace inPlace(kind);
-    TMediaPlayer player;
-    QVERIFY(kind->prepared != nullptr);
-    player.FileName = write("tune.mid", steadyTune(1));
-    player.Open();
-    QCOMPARE(kind->received, kind->prepared);
 }
 
 void TestMediaPlayer::search_data()

@@ -2,7 +2,8 @@
 
 #include "Application.h"
 #include "DesktopRecorder.h"
-#include "MediaTestKinds.h"
+#include "MidiBuilder.h"
+#include "RenderedEngine.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -72,9 +73,8 @@ private:
     // the test.
     void whileAboutIsOpen(const std::function<void()>& whileOpen);
 
-    // The tune plays on a recording device, from a working folder of its own.
-    std::shared_ptr<ScriptedKind> m_music;
-    std::unique_ptr<KindInPlace> m_musicInPlace;
+    // The tune plays into memory, from a working folder of its own.
+    std::unique_ptr<RenderedPlayers> m_rendered;
     std::unique_ptr<QTemporaryDir> m_startFolder;
 
     std::unique_ptr<TForm1> m_form1;
@@ -105,14 +105,11 @@ void TestAboutWindow::init()
     });
     m_strayBoxWatch.start();
 
-    m_music = std::make_shared<ScriptedKind>();
-    m_musicInPlace = std::make_unique<KindInPlace>(m_music);
+    m_rendered = std::make_unique<RenderedPlayers>();
     m_startFolder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_startFolder->isValid());
     QVERIFY(QDir::setCurrent(m_startFolder->path()));
-    QFile tune(QStringLiteral("muza.mid"));
-    QVERIFY(tune.open(QIODevice::WriteOnly));
-    tune.close();
+    writeFile(QStringLiteral("muza.mid"), steadyTune(30));
 
     // As the program entry does: the main window first, then the About window.
     m_form1 = std::make_unique<TForm1>();
@@ -139,8 +136,7 @@ void TestAboutWindow::cleanup()
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QDir::setCurrent(m_startDirectory);
     m_startFolder.reset();
-    m_musicInPlace.reset();
-    m_music.reset();
+    m_rendered.reset();
 }
 
 void TestAboutWindow::whileAboutIsOpen(const std::function<void()>& whileOpen)
@@ -180,14 +176,17 @@ void TestAboutWindow::aboutIsModal()
     QWidget* focusedBefore = QApplication::focusWidget();
     QVERIFY(focusedBefore);
     QCOMPARE(focusedBefore->window(), Form1);
-    QCOMPARE(m_music->script->calls, QStringList{QStringLiteral("play")});
+    FluidEngine& tune = loadedEngine(*Form1->MediaPlayer1);
+    QVERIFY(render(tune, 0.3).rms > 0.02);
 
     bool modal = false;
     bool stillOpen = false;
     bool mainStillShown = false;
     QString textWhileOpen;
+    double heardWhileOpen = 0;
     whileAboutIsOpen([&] {
         modal = QApplication::activeModalWidget() == Form2 && Form2->isModal();
+        heardWhileOpen = render(tune, 0.3).rms;
 
         // The main window's shortcuts, pressed in the About window and sent to
         // the main window itself.
@@ -219,7 +218,8 @@ void TestAboutWindow::aboutIsModal()
     QCOMPARE(textWhileOpen, textBefore);
     QCOMPARE(m_desktop.requests.size(), 0);
     // The tune went on all the while.
-    QCOMPARE(m_music->script->calls, QStringList{QStringLiteral("play")});
+    QVERIFY2(heardWhileOpen > 0.02, qPrintable(QString::number(heardWhileOpen)));
+    QVERIFY(render(tune, 0.3).rms > 0.02);
     QCOMPARE(m_strayBoxes, QStringList());
 
     // Closed, the About window is hidden and the main window has the input back.

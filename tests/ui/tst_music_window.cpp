@@ -1,12 +1,12 @@
 // The music as the main window runs it: the tune started while the window is
-// built, the "Muzyka" check box, a tune that cannot be opened, and a device
-// that refuses to play. FluidSynth renders into memory here; the test with a
-// real sound server is tst_music_pulse.
+// built, the "Muzyka" check box, and a tune that cannot be opened. FluidSynth
+// renders into memory here; the tests with a real sound server (and a device
+// that cannot play) are in tst_music_pulse.
 
 #include "Application.h"
 #include "MediaPlayer.h"
-#include "MediaTestKinds.h"
 #include "MidiBuilder.h"
+#include "RenderedEngine.h"
 #include "ModalBoxes.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -39,7 +39,6 @@ private slots:
     void untickStopsTickContinues();
     void afterTheEnd();
     void tuneThatCannotBeOpened();
-    void deviceThatRefusesToPlay();
 
 private:
     // Builds the windows as the program entry does, noting the boxes that
@@ -73,6 +72,9 @@ private:
         return watcher.boxes;
     }
 
+    FluidEngine& tune() { return loadedEngine(*m_form->MediaPlayer1); }
+
+    RenderedPlayers m_rendered;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousFolder;
     std::unique_ptr<TForm1> m_form;
@@ -102,28 +104,23 @@ void TestMusicWindow::cleanup()
 void TestMusicWindow::tuneStartsBeforeTheWindowIsShown()
 {
     writeFile("muza.mid", steadyTune(5));
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     start();
 
     QVERIFY(m_startBoxes.isEmpty());
     QVERIFY(!m_form->isVisible());
     QVERIFY(m_form->MediaPlayer1->IsOpen());
-    QVERIFY(kind->last);
-    QVERIFY(render(kind->last->synth(), 0.5).rms > kAudible);
+    QVERIFY(render(tune(), 0.5).rms > kAudible);
     QVERIFY(muzyka()->isChecked());
     show();
-    QVERIFY(render(kind->last->synth(), 0.5).rms > kAudible);
+    QVERIFY(render(tune(), 0.5).rms > kAudible);
 }
 
 void TestMusicWindow::untickStopsTickContinues()
 {
     writeFile("muza.mid", steadyTune(5));
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     start();
     show();
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& synth = tune();
     render(synth, 1.0);
 
     QVERIFY(click(muzyka()).isEmpty());
@@ -144,11 +141,9 @@ void TestMusicWindow::untickStopsTickContinues()
 void TestMusicWindow::afterTheEnd()
 {
     writeFile("muza.mid", steadyTune(1));
-    auto kind = std::make_shared<RenderedSequencerKind>();
-    KindInPlace inPlace(kind);
     start();
     show();
-    fluid_synth_t* synth = kind->last->synth();
+    FluidEngine& synth = tune();
     TMediaPlayer* player = m_form->MediaPlayer1;
 
     render(synth, 3.0);
@@ -201,24 +196,6 @@ void TestMusicWindow::tuneThatCannotBeOpened()
     const QList<SeenBox> boxes = click(m_form->findChild<QPushButton*>(QStringLiteral("Button1")));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("Musisz wybrać wszystkie paski"));
-}
-
-void TestMusicWindow::deviceThatRefusesToPlay()
-{
-    writeFile("muza.mid", steadyTune(1));
-    auto kind = std::make_shared<ScriptedKind>();
-    kind->script->refuse = true;
-    KindInPlace inPlace(kind);
-    start();
-    show();
-
-    QVERIFY(m_startBoxes.isEmpty());
-    QCOMPARE(QFileInfo(kind->openedPath).fileName(), QStringLiteral("muza.mid"));
-    for (const bool ticked : {false, true, false, true}) {
-        QVERIFY(click(muzyka()).isEmpty());
-        QCOMPARE(muzyka()->isChecked(), ticked);
-    }
-    QCOMPARE(kind->script->calls, QStringList({"play", "stop", "play", "stop", "play"}));
 }
 
 int main(int argc, char* argv[])
