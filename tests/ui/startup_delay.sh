@@ -1,0 +1,69 @@
+#!/bin/bash
+# The program started as a user starts it, on an X server with a sound server
+# (a private Xvfb and PulseAudio with a null sink), with its main thread held
+# up for a few milliseconds on its way into QApplication's constructor, as on
+# a busy machine: each time the main window comes up and takes input (Ctrl+Z
+# closes it), and Qt never takes another thread for the main one.
+#
+# usage: startup_delay.sh TARVIK DELAY_LIBRARY TUNE
+set -euo pipefail
+tarvik=$1 shim=$2 tune=$3
+
+if [ -z "${STARTUP_DELAY_UNDER_XVFB:-}" ]; then
+    STARTUP_DELAY_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+chmod 700 "$work"
+pulse=""
+cleanup() {
+    [ -z "$pulse" ] || { kill "$pulse" 2>/dev/null; wait "$pulse" 2>/dev/null || true; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export XDG_RUNTIME_DIR=$work HOME=$work
+unset QT_QPA_PLATFORM PULSE_SERVER PULSE_SINK
+printf 'autospawn = no\n' >"$work/client.conf"
+export PULSE_CLIENTCONFIG=$work/client.conf
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
+    --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=out" \
+    >"$work/pulseaudio.log" 2>&1 &
+pulse=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$work/pulseaudio.log"; exit 1; }
+cp "$tune" "$work/muza.mid"
+
+status=0
+for delay in 0 2 5 10 15 40; do
+    log=$work/tarvik-$delay.log
+    # A sanitizer build checks that its runtime comes first; the preloaded
+    # library is no part of what it checks.
+    (cd "$work" && TARVIK_DELAY_MS=$delay LD_PRELOAD=$shim ASAN_OPTIONS=verify_asan_link_order=0 \
+        exec "$tarvik") >"$log" 2>&1 &
+    pid=$!
+    window=$(timeout 15 xdotool search --sync --name "^Tarvik v1.0$" | head -n1 || true)
+    if [ -z "$window" ]; then
+        echo "delay $delay ms: no main window came up"
+        status=1
+    else
+        xdotool windowfocus --sync "$window" key ctrl+z
+    fi
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "delay $delay ms: the main window did not close on Ctrl+Z"
+        kill -9 "$pid"
+        status=1
+    fi
+    code=0
+    wait "$pid" || code=$?
+    if [ "$code" -ne 0 ]; then
+        echo "delay $delay ms: ended with status $code"
+        status=1
+    fi
+    if grep -q "main() thread" "$log"; then
+        echo "delay $delay ms: Qt took another thread for the main one:"
+        status=1
+    fi
+    [ "$status" -eq 0 ] || { cat "$log"; exit 1; }
+    echo "delay $delay ms: window up, closed on Ctrl+Z"
+done
