@@ -1,27 +1,108 @@
-// How long one press of "OK" spends in the evaluation, and in writing numbers.
+// How long the evaluation takes over every selection the six selectors can
+// make, next to what printf would take merely to write as many numbers; and
+// how long one press of "OK" and one number take.
+//
+// The ratio of the first two is printed at the end of the run:
+//   bench_evaluation --benchmark_filter='wholeSpace|snprintfReference'
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "EvaluateBands.h"
 #include "NumberFormat.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
-class CountingOutput : public TEvaluationOutput {
+// Bands 1 and 2 offer indices -1 to 10, bands 3 to 6 -1 to 12.
+constexpr int lastDigitItem = 10;
+constexpr int lastFullItem = 12;
+constexpr long selectionCount = 12L * 12 * 14 * 14 * 14 * 14;   // 5 531 904
+
+// Takes every text and does nothing with it, in a way the compiler must keep.
+class NullOutput : public TEvaluationOutput {
 public:
-    std::size_t bytes = 0;
-    void ClearResults() override {}
-    void AddResultLine(const std::string& text) override { bytes += text.size(); }
-    void ShowNotice(const std::string& text) override { bytes += text.size(); }
+    void ClearResults() override { benchmark::ClobberMemory(); }
+    void AddResultLine(const std::string& text) override { benchmark::DoNotOptimize(text); }
+    void ShowNotice(const std::string& text) override { benchmark::DoNotOptimize(text); }
 };
+
+template <typename Visit>
+void forEachSelection(Visit visit)
+{
+    TBandSelection b{};
+    for (b[0] = -1; b[0] <= lastDigitItem; ++b[0])
+        for (b[1] = -1; b[1] <= lastDigitItem; ++b[1])
+            for (b[2] = -1; b[2] <= lastFullItem; ++b[2])
+                for (b[3] = -1; b[3] <= lastFullItem; ++b[3])
+                    for (b[4] = -1; b[4] <= lastFullItem; ++b[4])
+                        for (b[5] = -1; b[5] <= lastFullItem; ++b[5])
+                            visit(b);
+}
+
+void wholeSpace(benchmark::State& state)
+{
+    NullOutput output;
+    for (auto _ : state)
+        forEachSelection([&output](const TBandSelection& b) { EvaluateBands(b, output, ","); });
+    state.SetItemsProcessed(state.iterations() * selectionCount);
+}
+BENCHMARK(wholeSpace)->Unit(benchmark::kMillisecond);
+
+// The resistances the evaluation writes over the whole space, in the order it
+// writes them (read back from its lines, written with a point).
+const std::vector<double>& writtenResistances()
+{
+    static const std::vector<double> values = [] {
+        class Collector : public TEvaluationOutput {
+        public:
+            std::vector<double> values;
+            void ClearResults() override {}
+            void ShowNotice(const std::string&) override {}
+            void AddResultLine(const std::string& text) override
+            {
+                if (text.rfind("Opór-", 0) != 0)
+                    return;
+                const auto start = text.find_first_not_of(' ', text.find('-') + 1);
+                values.push_back(std::strtod(text.c_str() + start, nullptr));
+            }
+        } collector;
+        forEachSelection([&collector](const TBandSelection& b) { EvaluateBands(b, collector, "."); });
+        return std::move(collector.values);
+    }();
+    return values;
+}
+
+// As many numbers as there are selections, taken from the resistances above
+// (from the start again once they run out), through snprintf("%.15g").
+void snprintfReference(benchmark::State& state)
+{
+    const std::vector<double>& values = writtenResistances();
+    char buffer[64];
+    for (auto _ : state) {
+        std::size_t next = 0;
+        for (long i = 0; i < selectionCount; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%.15g", values[next]);
+            benchmark::DoNotOptimize(buffer);
+            if (++next == values.size())
+                next = 0;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * selectionCount);
+    state.counters["resistances"] = static_cast<double>(values.size());
+}
+BENCHMARK(snprintfReference)->Unit(benchmark::kMillisecond);
 
 void sixBands(benchmark::State& state)
 {
-    CountingOutput output;
+    NullOutput output;
     for (auto _ : state)
         EvaluateBands({5, 6, 2, 10, 7, 8}, output, ",");
-    benchmark::DoNotOptimize(output.bytes);
 }
 BENCHMARK(sixBands);
 
@@ -39,4 +120,52 @@ void formatExtreme(benchmark::State& state)
 }
 BENCHMARK(formatExtreme);
 
+// The console report, followed by the whole space's time over the
+// reference's (medians, when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto space = m_times.find("wholeSpace");
+        const auto reference = m_times.find("snprintfReference");
+        if (space == m_times.end() || reference == m_times.end())
+            return;
+        const double spaceMs = median(space->second);
+        const double referenceMs = median(reference->second);
+        std::printf("whole space %.1f ms, snprintf reference %.1f ms, ratio %.3f (target at most 0.3)\n",
+                    spaceMs, referenceMs, spaceMs / referenceMs);
+    }
+
+private:
+    static double median(std::vector<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> m_times;
+};
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
