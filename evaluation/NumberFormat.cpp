@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,43 +23,48 @@ constexpr int significantDigits = 15;
 // d1d2d3... and the position of the decimal point relative to the first one,
 // |value| ~ 0.d1d2d3... x 10^pointPosition.
 struct Decimal {
-    std::array<char, significantDigits> digits{};
+    std::array<char, significantDigits + 1> digits;   // one to spare
     int count = 0;
     int pointPosition = 0;
 };
 
-void appendLayout(std::string& text, bool negative, const Decimal& decimal, std::string_view separator)
+char* put(char* out, const char* from, int count)
+{
+    std::memcpy(out, from, static_cast<std::size_t>(count));
+    return out + count;
+}
+
+char* putZeros(char* out, int count)
+{
+    std::memset(out, '0', static_cast<std::size_t>(count));
+    return out + count;
+}
+
+char* writeLayout(char* out, bool negative, const Decimal& decimal, std::string_view separator)
 {
     const char* digits = decimal.digits.data();
     const int count = decimal.count;
     const int x = decimal.pointPosition;
+    const int separatorLength = static_cast<int>(separator.size());
+
     if (negative)
-        text += '-';
+        *out++ = '-';
     if (x >= 1 && x <= significantDigits) {
-        if (count <= x) {
-            text.append(digits, static_cast<std::size_t>(count));
-            text.append(static_cast<std::size_t>(x - count), '0');
-        } else {
-            text.append(digits, static_cast<std::size_t>(x));
-            text += separator;
-            text.append(digits + x, static_cast<std::size_t>(count - x));
-        }
-    } else if (x >= -3 && x <= 0) {
-        text += '0';
-        text += separator;
-        text.append(static_cast<std::size_t>(-x), '0');
-        text.append(digits, static_cast<std::size_t>(count));
-    } else {
-        text += digits[0];
-        if (count > 1) {
-            text += separator;
-            text.append(digits + 1, static_cast<std::size_t>(count - 1));
-        }
-        text += 'E';
-        char exponent[8];
-        const auto end = std::to_chars(exponent, exponent + sizeof exponent, x - 1).ptr;
-        text.append(exponent, end);
+        if (count <= x)
+            return putZeros(put(out, digits, count), x - count);
+        out = put(put(out, digits, x), separator.data(), separatorLength);
+        return put(out, digits + x, count - x);
     }
+    if (x >= -3 && x <= 0) {
+        *out++ = '0';
+        out = putZeros(put(out, separator.data(), separatorLength), -x);
+        return put(out, digits, count);
+    }
+    *out++ = digits[0];
+    if (count > 1)
+        out = put(put(out, separator.data(), separatorLength), digits + 1, count - 1);
+    *out++ = 'E';
+    return std::to_chars(out, out + 6, x - 1).ptr;
 }
 
 // Drops the trailing zeros of a full 15-digit string.
@@ -165,16 +171,52 @@ constexpr auto octaves = [] {
     return table;
 }();
 
-bool fastDecimal(long double magnitude, Decimal& decimal)
+// The x87 extended format of x86: a 64-bit mantissa with its leading bit
+// explicit, then 15 bits of exponent and the sign, in little-endian order.
+// Other formats take the exact way.
+constexpr bool x87Extended = std::numeric_limits<long double>::digits == 64
+                             && sizeof(long double) >= 10
+                             && std::numeric_limits<long double>::max_exponent == 16384
+                             && std::endian::native == std::endian::little;
+
+// The 8 digits of n < 10^8 as characters in one word, in memory order: split
+// into two halves of 4 digits in 32-bit lanes, then each lane into 2 pairs in
+// 16-bit lanes, then each pair into its 2 digits in bytes. x * 10486 >> 20 is
+// x / 100 for every x below 10000, and x * 103 >> 10 is x / 10 below 100;
+// no lane overflows into the next (checked against printf for every n).
+std::uint64_t eightDigits(std::uint32_t n)
 {
-    if constexpr (std::numeric_limits<long double>::digits > 64) {
-        return false;   // the mantissa would not fit in 64 bits
+    const std::uint64_t halves = (n / 10000) | std::uint64_t{n % 10000} << 32;
+    std::uint64_t pairs = ((halves * 10486) >> 20) & 0x0000007F0000007F;
+    pairs |= (halves - pairs * 100) << 16;
+    std::uint64_t digits = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+    digits |= (pairs - digits * 10) << 8;
+    return digits | 0x3030303030303030;
+}
+
+// How many of the word's 8 characters are '0', counted from the last.
+int trailingZeros(std::uint64_t word)
+{
+    word ^= 0x3030303030303030;   // '0' becomes a zero byte
+    return word == 0 ? 8 : std::countl_zero(word) / 8;   // the last character is the top byte
+}
+
+// Takes values of either sign; the magnitude's digits go to `decimal`.
+bool fastDecimal(long double value, Decimal& decimal)
+{
+    if constexpr (!x87Extended) {
+        return false;
     } else {
-        int octave = 0;
-        const long double fraction = std::frexp(magnitude, &octave);
-        if (octave < fastLowestOctave || octave > fastHighestOctave)
+        std::uint64_t mantissa = 0;
+        std::uint16_t signAndExponent = 0;
+        std::memcpy(&mantissa, &value, sizeof mantissa);
+        std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + sizeof mantissa,
+                    sizeof signAndExponent);
+        // |value| = mantissa * 2^(octave - 64), 2^(octave - 1) <= |value| < 2^octave
+        const int octave = (signAndExponent & 0x7FFF) - 16382;
+        // Also turns away zero, subnormals, infinities, NaN and unnormals.
+        if (octave < fastLowestOctave || octave > fastHighestOctave || !(mantissa >> 63))
             return false;
-        const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
         const int shift = 64 - octave;
         const Octave& o = octaves[static_cast<std::size_t>(octave - fastLowestOctave)];
         int point = o.pointPosition + (mantissa >= o.nextPositionFrom ? 1 : 0);
@@ -194,63 +236,81 @@ bool fastDecimal(long double magnitude, Decimal& decimal)
             digits = powersOf10[significantDigits - 1];
             ++point;
         }
-        for (int i = significantDigits - 1; i >= 0; --i) {
-            decimal.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digits % 10);
-            digits /= 10;
-        }
+        // The first 8 digits, then the other 7 and a spare 0, in two words.
+        const auto first = eightDigits(static_cast<std::uint32_t>(digits / 10000000));
+        const auto rest = eightDigits(static_cast<std::uint32_t>(digits % 10000000) * 10);
+        std::memcpy(decimal.digits.data(), &first, sizeof first);
+        std::memcpy(decimal.digits.data() + sizeof first, &rest, sizeof rest);
+        decimal.count = rest != 0x3030303030303030 ? 16 - trailingZeros(rest) : 8 - trailingZeros(first);
         decimal.pointPosition = point;
-        trimZeros(decimal);
         return true;
     }
 }
 
-// NaN, infinities and zero, which neither way takes.
-bool appendSpecial(std::string& text, long double value)
+// NaN and the infinities, which neither way takes.
+char* writeSpecial(char* out, long double value)
 {
-    if (std::isnan(value))
-        text += "NAN";
-    else if (std::isinf(value))
-        text += value < 0 ? "-INF" : "INF";
-    else if (value == 0)
-        text += '0';
-    else
-        return false;
-    return true;
+    std::string_view text = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
+    return put(out, text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace
 
-void AppendGeneral(std::string& text, long double value, std::string_view decimalSeparator)
+char* WriteGeneral(char* out, long double value, std::string_view decimalSeparator)
 {
-    if (appendSpecial(text, value))
-        return;
     Decimal decimal;
-    const long double magnitude = std::fabs(value);
-    if (!fastDecimal(magnitude, decimal))
-        decimal = exactDecimal(magnitude);
-    appendLayout(text, std::signbit(value), decimal, decimalSeparator);
+    if (fastDecimal(value, decimal))
+        return writeLayout(out, std::signbit(value), decimal, decimalSeparator);
+    if (value == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    if (!std::isfinite(value))
+        return writeSpecial(out, value);
+    return writeLayout(out, std::signbit(value), exactDecimal(std::fabs(value)), decimalSeparator);
 }
+
+namespace {
+
+// Runs write(out) on room for the longest text with this separator: on the
+// stack for a separator of up to 8 bytes, so that only the result is made.
+template <typename Write>
+std::string textOf(std::string_view separator, Write write)
+{
+    constexpr std::size_t shortSeparator = 8;
+    if (separator.size() <= shortSeparator) {
+        char text[LongestGeneralText + shortSeparator];
+        return {text, write(text)};
+    }
+    std::string text(LongestGeneralText + separator.size(), '\0');
+    text.resize(static_cast<std::size_t>(write(text.data()) - text.data()));
+    return text;
+}
+
+}  // namespace
 
 std::string FormatGeneral(long double value, std::string_view decimalSeparator)
 {
-    std::string text;
-    AppendGeneral(text, value, decimalSeparator);
-    return text;
+    return textOf(decimalSeparator, [&](char* out) { return WriteGeneral(out, value, decimalSeparator); });
 }
 
 std::string FormatGeneralExact(long double value, std::string_view decimalSeparator)
 {
-    std::string text;
-    if (!appendSpecial(text, value))
-        appendLayout(text, std::signbit(value), exactDecimal(std::fabs(value)), decimalSeparator);
-    return text;
+    return textOf(decimalSeparator, [&](char* out) {
+        if (value == 0) {
+            *out = '0';
+            return out + 1;
+        }
+        if (!std::isfinite(value))
+            return writeSpecial(out, value);
+        return writeLayout(out, std::signbit(value), exactDecimal(std::fabs(value)), decimalSeparator);
+    });
 }
 
-bool AppendGeneralFast(std::string& text, long double value, std::string_view decimalSeparator)
+char* WriteGeneralFast(char* out, long double value, std::string_view decimalSeparator)
 {
     Decimal decimal;
-    if (!std::isfinite(value) || value == 0 || !fastDecimal(std::fabs(value), decimal))
-        return false;
-    appendLayout(text, std::signbit(value), decimal, decimalSeparator);
-    return true;
+    if (!fastDecimal(value, decimal))
+        return nullptr;
+    return writeLayout(out, std::signbit(value), decimal, decimalSeparator);
 }

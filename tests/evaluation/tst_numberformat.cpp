@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -30,12 +32,18 @@ UInt128 power10(int n)
     return power;
 }
 
+std::string written(const char* begin, const char* end)
+{
+    return {begin, end};
+}
+
 // The fast way must give the exact way's text for every value it takes.
 void expectFastAsExact(long double value, const char* what)
 {
-    std::string fast = "[";
-    ASSERT_TRUE(AppendGeneralFast(fast, value, ",")) << what << ' ' << FormatGeneralExact(value);
-    EXPECT_EQ(fast, "[" + FormatGeneralExact(value, ",")) << what;
+    char text[LongestGeneralText + 1];
+    const char* end = WriteGeneralFast(text, value, ",");
+    ASSERT_NE(end, nullptr) << what << ' ' << FormatGeneralExact(value);
+    EXPECT_EQ(written(text, end), FormatGeneralExact(value, ",")) << what;
 }
 
 }  // namespace
@@ -87,13 +95,26 @@ TEST(FormatGeneral, Table)
     }
 }
 
-TEST(FormatGeneral, AppendKeepsWhatIsThere)
+// The room WriteGeneral asks for is enough for the longest texts, with a
+// separator of two bytes, and nothing is written past what it returns.
+TEST(FormatGeneral, WritesWithinItsRoom)
 {
-    std::string text = "R=";
-    AppendGeneral(text, 47 * 0.1L, ",");
-    AppendGeneral(text, -0.0L, ",");
-    AppendGeneral(text, 1e-4900L, ",");
-    EXPECT_EQ(text, "R=4,701E-4900");
+    const long double longest[] = {
+        -std::numeric_limits<long double>::denorm_min() * 3,   // -1.09355985956474E-4950
+        -0.000123456789012345L,
+        -123456789012345.6L,
+        -1.23456789012345e-100L,
+    };
+    for (long double value : longest) {
+        const std::string separator = "٫";
+        char text[LongestGeneralText + 2 + 1];
+        std::fill(std::begin(text), std::end(text), '#');
+        const char* end = WriteGeneral(text, value, separator);
+        EXPECT_EQ(written(text, end), FormatGeneralExact(value, separator));
+        EXPECT_LE(end, text + LongestGeneralText + separator.size());
+        EXPECT_EQ(written(end, std::end(text)), std::string(std::end(text) - end, '#'));
+    }
+    EXPECT_EQ(FormatGeneralExact(longest[0], "٫").size(), LongestGeneralText + 2);
 }
 
 TEST(FormatGeneralFast, TakesOnlyItsRange)
@@ -108,16 +129,16 @@ TEST(FormatGeneralFast, TakesOnlyItsRange)
         std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::infinity(),
     };
     for (long double value : outside) {
-        std::string text = "[";
-        EXPECT_FALSE(AppendGeneralFast(text, value)) << FormatGeneralExact(value);
-        EXPECT_EQ(text, "[") << FormatGeneralExact(value);
+        char text[LongestGeneralText + 1] = "untouched";
+        EXPECT_EQ(WriteGeneralFast(text, value), nullptr) << FormatGeneralExact(value);
+        EXPECT_STREQ(text, "untouched") << FormatGeneralExact(value);
     }
 }
 
 // Every value the evaluation writes is N x factor with N = b1*10 + b2 or
-// b1*100 + b2*10 + b3, the bands from -1 (unchosen) to 11: N lies within
-// -111 and 1111. Taken wider here, every N of up to four digits, with every
-// factor of the multiplier table.
+// b1*100 + b2*10 + b3, bands 1 and 2 from -1 (unchosen) to 9 and band 3 to
+// 11 (gold): N lies within -111 and 1001. Taken wider here, every N of up to
+// four digits, with every factor of the multiplier table.
 TEST(FormatGeneralFast, EveryResistanceAsExact)
 {
     for (int index = 0; index < 12; ++index) {
@@ -128,9 +149,10 @@ TEST(FormatGeneralFast, EveryResistanceAsExact)
             if (n == 0)
                 continue;
             const long double value = static_cast<long double>(n) * factor.value;
-            std::string fast;
-            ASSERT_TRUE(AppendGeneralFast(fast, value, ",")) << n << " x band index " << index;
-            ASSERT_EQ(fast, FormatGeneralExact(value, ",")) << n << " x band index " << index;
+            char text[LongestGeneralText + 1];
+            const char* end = WriteGeneralFast(text, value, ",");
+            ASSERT_NE(end, nullptr) << n << " x band index " << index;
+            ASSERT_EQ(written(text, end), FormatGeneralExact(value, ",")) << n << " x band index " << index;
         }
     }
 }
@@ -213,6 +235,22 @@ TEST(FormatGeneralFast, PowersOfTenAsExact)
         for (int i = 0; i < 7; ++i) {
             expectFastAsExact(value, "power of ten");
             value = std::nextafter(value, 1e30L);
+        }
+    }
+}
+
+// The fifteen digits are made in groups of four (the last group three digits
+// and a spare): every value of each group, in its place.
+TEST(FormatGeneralFast, EveryDigitGroupAsExact)
+{
+    for (int place = 0; place < 4; ++place) {
+        for (int group = place == 0 ? 1000 : 0; group < 10000; ++group) {
+            std::string digits = "100000000000000";
+            const std::string groupDigits = std::to_string(10000 + group).substr(1);
+            digits.replace(static_cast<std::size_t>(4 * place), place == 3 ? 3 : 4, groupDigits, 0, place == 3 ? 3 : 4);
+            const long double value = std::stoll(digits);
+            expectFastAsExact(value, "digit group");
+            expectFastAsExact(value / 1000, "digit group after the point");
         }
     }
 }
