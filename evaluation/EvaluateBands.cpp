@@ -3,39 +3,133 @@
 #include "BandColours.h"
 #include "NumberFormat.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
-const std::string resistanceLabel43 = "Opór-" + std::string(43, ' ');
-const std::string resistanceLabel44 = "Opór-" + std::string(44, ' ');
-const std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
-const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
-const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
-const std::string missingSelection = "Musisz wybrać wszystkie paski";
+// "Opór-" and 43 spaces for three and four bands, 44 for five and six.
+constexpr std::string_view resistanceLabel43 = "Opór-                                           ";
+constexpr std::string_view resistanceLabel44 = "Opór-                                            ";
+static_assert(resistanceLabel43.size() == std::string_view("Opór-").size() + 43);
+static_assert(resistanceLabel44.size() == resistanceLabel43.size() + 1);
 
-std::string wrongColour(int band)
+// The three-band resistance line ends in " ohm", one space, and the longer
+// shapes' in "  ohm", two: that is how the program has always written them,
+// not a slip to be evened out.
+constexpr std::string_view unitThreeBand = " ohm";
+constexpr std::string_view unit = "  ohm";
+
+// Every other text the evaluation writes, built once.
+struct Texts {
+    std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
+    // By band index + 1, from -1 to "Brak": the label, then the band's text if
+    // it has one (an invalid colour or no entry leaves the label alone).
+    std::array<std::string, FullListAbsent + 2> toleranceLines;
+    std::array<std::string, FullListAbsent + 2> temperatureLines;
+    std::array<std::string, 7> wrongColour;   // by band number, 3 to 6
+    std::string missingSelection = "Musisz wybrać wszystkie paski";
+
+    Texts()
+    {
+        const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
+        const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
+        for (int index = -1; index <= FullListAbsent; ++index) {
+            const auto line = static_cast<std::size_t>(index + 1);
+            toleranceLines[line] = toleranceLabel;
+            if (const auto tolerance = ToleranceOf(index); tolerance.status == LookupStatus::Found)
+                toleranceLines[line] += tolerance.value;
+            temperatureLines[line] = temperatureLabel;
+            if (const auto coefficient = TemperatureCoefficientOf(index); coefficient.status == LookupStatus::Found)
+                temperatureLines[line] += coefficient.value;
+        }
+        for (int band = 3; band <= 6; ++band)
+            wrongColour[static_cast<std::size_t>(band)] = "Zły kolor paska " + std::to_string(band);
+    }
+
+    const std::string& toleranceLine(int index) const { return toleranceLines[static_cast<std::size_t>(index + 1)]; }
+    const std::string& temperatureLine(int index) const { return temperatureLines[static_cast<std::size_t>(index + 1)]; }
+};
+
+const Texts& texts()
 {
-    return "Zły kolor paska " + std::to_string(band);
+    static const Texts built;
+    return built;
+}
+
+// The resistance line is handed over in one string per label and thread,
+// kept from one evaluation to the next with its label in front: only the
+// number and the unit after it are written anew, and nothing is allocated
+// once the string has grown to a line's length. An evaluation started from
+// inside AddResultLine, while the output still reads that string, uses one
+// of its own.
+constexpr std::size_t longestSeparator = 4;   // one UTF-8 character
+
+struct SharedLines {
+    std::string after43{resistanceLabel43};
+    std::string after44{resistanceLabel44};
+    bool inUse = false;
+};
+thread_local SharedLines sharedLines;
+
+void addResistanceLine(TEvaluationOutput& output, std::string_view label, long double value,
+                       std::string_view separator, std::string_view unitText)
+{
+    std::array<char, LongestGeneralText + longestSeparator + unit.size()> tail;
+    char* end = WriteGeneral(tail.data(), value, separator);
+    std::memcpy(end, unitText.data(), unitText.size());
+    end += unitText.size();
+    const auto tailLength = static_cast<std::size_t>(end - tail.data());
+
+    if (sharedLines.inUse) {
+        std::string line{label};
+        line.append(tail.data(), tailLength);
+        output.AddResultLine(line);
+        return;
+    }
+    struct Claim {
+        Claim() { sharedLines.inUse = true; }
+        ~Claim() { sharedLines.inUse = false; }
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+    } claim;
+    std::string& line = label.size() == resistanceLabel43.size() ? sharedLines.after43 : sharedLines.after44;
+    line.resize(label.size());
+    line.append(tail.data(), tailLength);
+    output.AddResultLine(line);
 }
 
 enum class Shape { None, ThreeBand, FourBand, FiveBand, SixBand };
 
 // Band number (1-based) to the index of "Brak" in that band's list.
-int absentIndex(std::size_t band)
+constexpr int absentIndex(std::size_t band)
 {
     return band <= 2 ? DigitListAbsent : FullListAbsent;
 }
 
-// An index outside its band's list counts as nothing chosen.
-TBandSelection normalised(const TBandSelection& selection)
+// The six indices, each outside its band's list counted as nothing chosen.
+struct Bands {
+    TBandSelection index;
+    bool anyUnchosen = false;
+};
+
+Bands normalised(const TBandSelection& selection)
 {
-    TBandSelection bands = selection;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        if (bands[i] < -1 || bands[i] > absentIndex(i + 1))
-            bands[i] = -1;
+    static constexpr std::array<unsigned, 6> lastIndex = {
+        DigitListAbsent, DigitListAbsent, FullListAbsent, FullListAbsent, FullListAbsent, FullListAbsent,
+    };
+    Bands bands;
+    bool anyUnchosen = false;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        const int index = selection[i];
+        const bool inList = static_cast<unsigned>(index) <= lastIndex[i];   // a negative index wraps above
+        bands.index[i] = inList ? index : -1;
+        anyUnchosen |= !inList;
     }
+    bands.anyUnchosen = anyUnchosen;
     return bands;
 }
 
@@ -56,21 +150,20 @@ Shape shapeOf(const TBandSelection& b)
     return Shape::None;
 }
 
-// Applies a lookup to a working value: a found value replaces it, an invalid
-// colour is reported at once, no entry changes nothing.
-template <typename T, typename Value>
-void take(const Lookup<T>& lookup, Value& value, int band, TEvaluationOutput& output)
+// An invalid colour is reported at once; a found value or no entry says nothing.
+void reportInvalid(LookupStatus status, int band, const Texts& t, TEvaluationOutput& output)
 {
-    switch (lookup.status) {
-    case LookupStatus::Found:
-        value = lookup.value;
-        return;
-    case LookupStatus::InvalidColour:
-        output.ShowNotice(wrongColour(band));
-        return;
-    case LookupStatus::NoEntry:
-        return;
-    }
+    if (status == LookupStatus::InvalidColour)
+        output.ShowNotice(t.wrongColour[static_cast<std::size_t>(band)]);
+}
+
+// The multiplier M: the band's factor, or its start value 0 when the colour
+// is invalid or nothing is chosen.
+long double multiplierOf(int index, int band, const Texts& t, TEvaluationOutput& output)
+{
+    const Lookup<long double> factor = MultiplierOf(index);
+    reportInvalid(factor.status, band, t, output);
+    return factor.status == LookupStatus::Found ? factor.value : 0;
 }
 
 // Silver and gold are no digits: on a digit band they are a wrong colour.
@@ -110,57 +203,56 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
 {
     output.ClearResults();
 
-    const TBandSelection b = normalised(selection);
+    const Bands bands = normalised(selection);
+    const TBandSelection& b = bands.index;
     const std::string_view separator = separatorOrPoint(decimalSeparator);
-    long double multiplier = 0;
-    std::string tolerance;
-    std::string temperatureCoefficient;
+    const Texts& t = texts();
 
-    auto resistanceText = [&](int digits) {
-        return FormatGeneral(static_cast<long double>(digits) * multiplier, separator);
-    };
-
-    switch (shapeOf(b)) {
+    switch (const Shape shape = shapeOf(b)) {
     case Shape::None:
         break;
-    case Shape::ThreeBand:
-        take(MultiplierOf(b[2]), multiplier, 3, output);
-        output.AddResultLine(resistanceLabel43 + resistanceText(b[0] * 10 + b[1]) + " ohm");
-        output.AddResultLine(toleranceLineThreeBand);
+    case Shape::ThreeBand: {
+        const long double multiplier = multiplierOf(b[2], 3, t, output);
+        addResistanceLine(output, resistanceLabel43, (b[0] * 10 + b[1]) * multiplier, separator, unitThreeBand);
+        output.AddResultLine(t.toleranceLineThreeBand);
         break;
-    case Shape::FourBand:
-        take(MultiplierOf(b[2]), multiplier, 3, output);
-        take(ToleranceOf(b[3]), tolerance, 4, output);
-        output.AddResultLine(resistanceLabel43 + resistanceText(b[0] * 10 + b[1]) + "  ohm");
-        output.AddResultLine(toleranceLabel + tolerance);
+    }
+    case Shape::FourBand: {
+        const long double multiplier = multiplierOf(b[2], 3, t, output);
+        reportInvalid(ToleranceOf(b[3]).status, 4, t, output);
+        addResistanceLine(output, resistanceLabel43, (b[0] * 10 + b[1]) * multiplier, separator, unit);
+        output.AddResultLine(t.toleranceLine(b[3]));
         break;
+    }
     case Shape::FiveBand:
     case Shape::SixBand: {
-        const bool sixBands = shapeOf(b) == Shape::SixBand;
+        const bool sixBands = shape == Shape::SixBand;
         const bool thirdIsDigit = isDigitOrUnchosen(b[2]);
         if (!thirdIsDigit)
-            output.ShowNotice(wrongColour(3));
+            output.ShowNotice(t.wrongColour[3]);
         // Grey and white have no factor: on band 4 they are as wrong as on band 3
         // of the shorter shapes.
-        take(MultiplierOf(b[3]), multiplier, 4, output);
-        take(ToleranceOf(b[4]), tolerance, 5, output);
+        long double multiplier = multiplierOf(b[3], 4, t, output);
+        reportInvalid(ToleranceOf(b[4]).status, 5, t, output);
         if (sixBands)
-            take(TemperatureCoefficientOf(b[5]), temperatureCoefficient, 6, output);
+            reportInvalid(TemperatureCoefficientOf(b[5]).status, 6, t, output);
         if (!thirdIsDigit)
             multiplier = 0;
-        output.AddResultLine(resistanceLabel44 + resistanceText(b[0] * 100 + b[1] * 10 + b[2]) + "  ohm");
-        output.AddResultLine(toleranceLabel + tolerance);
+        addResistanceLine(output, resistanceLabel44, (b[0] * 100 + b[1] * 10 + b[2]) * multiplier, separator,
+                          unit);
+        output.AddResultLine(t.toleranceLine(b[4]));
         if (sixBands)
-            output.AddResultLine(temperatureLabel + temperatureCoefficient);
+            output.AddResultLine(t.temperatureLine(b[5]));
         break;
     }
     }
 
-    for (int band : b) {
-        if (band == -1) {
-            output.ClearResults();
-            output.ShowNotice(missingSelection);
-            break;
-        }
+    // The test for unchosen bands comes last, after the shape has written its
+    // lines and shown its messages, and clears those lines again: the user
+    // sees every band message first and this one last, over an empty view.
+    // That order is intended; testing first would hide the band messages.
+    if (bands.anyUnchosen) {
+        output.ClearResults();
+        output.ShowNotice(t.missingSelection);
     }
 }
