@@ -201,50 +201,58 @@ int trailingZeros(std::uint64_t word)
     return word == 0 ? 8 : std::countl_zero(word) / 8;   // the last character is the top byte
 }
 
-// Takes values of either sign; the magnitude's digits go to `decimal`.
-bool fastDecimal(long double value, Decimal& decimal)
-{
-    if constexpr (!x87Extended) {
-        return false;
-    } else {
-        std::uint64_t mantissa = 0;
-        std::uint16_t signAndExponent = 0;
-        std::memcpy(&mantissa, &value, sizeof mantissa);
-        std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + sizeof mantissa,
-                    sizeof signAndExponent);
-        // |value| = mantissa * 2^(octave - 64), 2^(octave - 1) <= |value| < 2^octave
-        const int octave = (signAndExponent & 0x7FFF) - 16382;
-        // Also turns away zero, subnormals, infinities, NaN and unnormals.
-        if (octave < fastLowestOctave || octave > fastHighestOctave || !(mantissa >> 63))
-            return false;
-        const int shift = 64 - octave;
-        const Octave& o = octaves[static_cast<std::size_t>(octave - fastLowestOctave)];
-        int point = o.pointPosition + (mantissa >= o.nextPositionFrom ? 1 : 0);
-        const int scale = significantDigits - point;   // -5 to 19
+// The extended format's bits, read straight from the value's memory.
+struct ExtendedBits {
+    std::uint64_t mantissa = 0;
+    std::uint16_t signAndExponent = 0;
+};
 
-        UInt128 rounded = 0;
-        if (scale >= 0) {
-            const UInt128 scaled = UInt128(mantissa) * powersOf10[static_cast<std::size_t>(scale)];
-            rounded = shift == 0 ? scaled : (scaled + (UInt128(1) << (shift - 1))) >> shift;
-        } else {
-            // An even divisor, since scale < 0 means at least one factor 10.
-            const UInt128 divisor = UInt128(powersOf10[static_cast<std::size_t>(-scale)]) << shift;
-            rounded = (mantissa + divisor / 2) / divisor;
-        }
-        auto digits = static_cast<std::uint64_t>(rounded);
-        if (digits == powersOf10[significantDigits]) {   // 9.99...95 and up: one digit more
-            digits = powersOf10[significantDigits - 1];
-            ++point;
-        }
-        // The first 8 digits, then the other 7 and a spare 0, in two words.
-        const auto first = eightDigits(static_cast<std::uint32_t>(digits / 10000000));
-        const auto rest = eightDigits(static_cast<std::uint32_t>(digits % 10000000) * 10);
-        std::memcpy(decimal.digits.data(), &first, sizeof first);
-        std::memcpy(decimal.digits.data() + sizeof first, &rest, sizeof rest);
-        decimal.count = rest != 0x3030303030303030 ? 16 - trailingZeros(rest) : 8 - trailingZeros(first);
-        decimal.pointPosition = point;
-        return true;
+ExtendedBits bitsOf(const long double& value)
+{
+    ExtendedBits bits;
+    std::memcpy(&bits.mantissa, &value, sizeof bits.mantissa);
+    std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&value) + sizeof bits.mantissa,
+                sizeof bits.signAndExponent);
+    return bits;
+}
+
+// The fast way, or nullptr outside its range.
+char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
+{
+    // |value| = mantissa * 2^(octave - 64), 2^(octave - 1) <= |value| < 2^octave
+    const std::uint64_t mantissa = bits.mantissa;
+    const int octave = (bits.signAndExponent & 0x7FFF) - 16382;
+    // Also turns away zero, subnormals, infinities, NaN and unnormals.
+    if (octave < fastLowestOctave || octave > fastHighestOctave || !(mantissa >> 63))
+        return nullptr;
+    const int shift = 64 - octave;
+    const Octave& o = octaves[static_cast<std::size_t>(octave - fastLowestOctave)];
+    int point = o.pointPosition + (mantissa >= o.nextPositionFrom ? 1 : 0);
+    const int scale = significantDigits - point;   // -5 to 19
+
+    UInt128 rounded = 0;
+    if (scale >= 0) {
+        const UInt128 scaled = UInt128(mantissa) * powersOf10[static_cast<std::size_t>(scale)];
+        rounded = shift == 0 ? scaled : (scaled + (UInt128(1) << (shift - 1))) >> shift;
+    } else {
+        // An even divisor, since scale < 0 means at least one factor 10.
+        const UInt128 divisor = UInt128(powersOf10[static_cast<std::size_t>(-scale)]) << shift;
+        rounded = (mantissa + divisor / 2) / divisor;
     }
+    auto digits = static_cast<std::uint64_t>(rounded);
+    if (digits == powersOf10[significantDigits]) {   // 9.99...95 and up: one digit more
+        digits = powersOf10[significantDigits - 1];
+        ++point;
+    }
+    // The first 8 digits, then the other 7 and a spare 0, in two words.
+    Decimal decimal;
+    const auto first = eightDigits(static_cast<std::uint32_t>(digits / 10000000));
+    const auto rest = eightDigits(static_cast<std::uint32_t>(digits % 10000000) * 10);
+    std::memcpy(decimal.digits.data(), &first, sizeof first);
+    std::memcpy(decimal.digits.data() + sizeof first, &rest, sizeof rest);
+    decimal.count = rest != 0x3030303030303030 ? 16 - trailingZeros(rest) : 8 - trailingZeros(first);
+    decimal.pointPosition = point;
+    return writeLayout(out, bits.signAndExponent >> 15, decimal, separator);
 }
 
 // NaN and the infinities, which neither way takes.
@@ -258,9 +266,10 @@ char* writeSpecial(char* out, long double value)
 
 char* WriteGeneral(char* out, long double value, std::string_view decimalSeparator)
 {
-    Decimal decimal;
-    if (fastDecimal(value, decimal))
-        return writeLayout(out, std::signbit(value), decimal, decimalSeparator);
+    if constexpr (x87Extended) {
+        if (char* end = writeFast(out, bitsOf(value), decimalSeparator))
+            return end;
+    }
     if (value == 0) {
         *out = '0';
         return out + 1;
@@ -309,8 +318,7 @@ std::string FormatGeneralExact(long double value, std::string_view decimalSepara
 
 char* WriteGeneralFast(char* out, long double value, std::string_view decimalSeparator)
 {
-    Decimal decimal;
-    if (!fastDecimal(value, decimal))
-        return nullptr;
-    return writeLayout(out, std::signbit(value), decimal, decimalSeparator);
+    if constexpr (x87Extended)
+        return writeFast(out, bitsOf(value), decimalSeparator);
+    return nullptr;
 }
