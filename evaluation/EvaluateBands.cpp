@@ -208,43 +208,56 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
     const std::string_view separator = separatorOrPoint(decimalSeparator);
     const Texts& t = texts();
 
-    switch (const Shape shape = shapeOf(b)) {
+    // Each shape looks its bands up (showing any wrong colour at once), then
+    // writes the resistance line and the lines that follow it.
+    const Shape shape = shapeOf(b);
+    int digits = 0;                  // N
+    long double multiplier = 0;      // M
+    std::string_view label = resistanceLabel43;
+    std::string_view unitText = unit;
+    std::array<const std::string*, 2> following{};
+    switch (shape) {
     case Shape::None:
         break;
-    case Shape::ThreeBand: {
-        const long double multiplier = multiplierOf(b[2], 3, t, output);
-        addResistanceLine(output, resistanceLabel43, (b[0] * 10 + b[1]) * multiplier, separator, unitThreeBand);
-        output.AddResultLine(t.toleranceLineThreeBand);
+    case Shape::ThreeBand:
+        multiplier = multiplierOf(b[2], 3, t, output);
+        digits = b[0] * 10 + b[1];
+        unitText = unitThreeBand;
+        following[0] = &t.toleranceLineThreeBand;
         break;
-    }
-    case Shape::FourBand: {
-        const long double multiplier = multiplierOf(b[2], 3, t, output);
+    case Shape::FourBand:
+        multiplier = multiplierOf(b[2], 3, t, output);
         reportInvalid(ToleranceOf(b[3]).status, 4, t, output);
-        addResistanceLine(output, resistanceLabel43, (b[0] * 10 + b[1]) * multiplier, separator, unit);
-        output.AddResultLine(t.toleranceLine(b[3]));
+        digits = b[0] * 10 + b[1];
+        following[0] = &t.toleranceLine(b[3]);
         break;
-    }
     case Shape::FiveBand:
     case Shape::SixBand: {
-        const bool sixBands = shape == Shape::SixBand;
         const bool thirdIsDigit = isDigitOrUnchosen(b[2]);
         if (!thirdIsDigit)
             output.ShowNotice(t.wrongColour[3]);
         // Grey and white have no factor: on band 4 they are as wrong as on band 3
         // of the shorter shapes.
-        long double multiplier = multiplierOf(b[3], 4, t, output);
+        multiplier = multiplierOf(b[3], 4, t, output);
         reportInvalid(ToleranceOf(b[4]).status, 5, t, output);
-        if (sixBands)
+        if (shape == Shape::SixBand) {
             reportInvalid(TemperatureCoefficientOf(b[5]).status, 6, t, output);
+            following[1] = &t.temperatureLine(b[5]);
+        }
         if (!thirdIsDigit)
             multiplier = 0;
-        addResistanceLine(output, resistanceLabel44, (b[0] * 100 + b[1] * 10 + b[2]) * multiplier, separator,
-                          unit);
-        output.AddResultLine(t.toleranceLine(b[4]));
-        if (sixBands)
-            output.AddResultLine(t.temperatureLine(b[5]));
+        digits = b[0] * 100 + b[1] * 10 + b[2];
+        label = resistanceLabel44;
+        following[0] = &t.toleranceLine(b[4]);
         break;
     }
+    }
+    if (shape != Shape::None) {
+        addResistanceLine(output, label, digits * multiplier, separator, unitText);
+        for (const std::string* line : following) {
+            if (line)
+                output.AddResultLine(*line);
+        }
     }
 
     // The test for unchosen bands comes last, after the shape has written its

@@ -217,7 +217,7 @@ ExtendedBits bitsOf(const long double& value)
 }
 
 // The fast way, or nullptr outside its range.
-char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
+inline char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
 {
     // |value| = mantissa * 2^(octave - 64), 2^(octave - 1) <= |value| < 2^octave
     const std::uint64_t mantissa = bits.mantissa;
@@ -246,11 +246,14 @@ char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
     }
     // The first 8 digits, then the other 7 and a spare 0, in two words.
     Decimal decimal;
+    // A resistance has at most 5 digits: the other 7 are mostly zeros.
+    constexpr std::uint64_t zeros = 0x3030303030303030;
     const auto first = eightDigits(static_cast<std::uint32_t>(digits / 10000000));
-    const auto rest = eightDigits(static_cast<std::uint32_t>(digits % 10000000) * 10);
+    const auto last = static_cast<std::uint32_t>(digits % 10000000);
+    const auto rest = last == 0 ? zeros : eightDigits(last * 10);
     std::memcpy(decimal.digits.data(), &first, sizeof first);
     std::memcpy(decimal.digits.data() + sizeof first, &rest, sizeof rest);
-    decimal.count = rest != 0x3030303030303030 ? 16 - trailingZeros(rest) : 8 - trailingZeros(first);
+    decimal.count = rest != zeros ? 16 - trailingZeros(rest) : 8 - trailingZeros(first);
     decimal.pointPosition = point;
     return writeLayout(out, bits.signAndExponent >> 15, decimal, separator);
 }
