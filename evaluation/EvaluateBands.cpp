@@ -23,40 +23,55 @@ static_assert(resistanceLabel44.size() == resistanceLabel43.size() + 1);
 constexpr std::string_view unitThreeBand = " ohm";
 constexpr std::string_view unit = "  ohm";
 
-// Every other text the evaluation writes, built once.
-struct Texts {
+// What each band index, from -1 to "Brak", means on each kind of band, and
+// every other text the evaluation writes: built once from the colour tables.
+struct Tables {
+    struct Colour {
+        LookupStatus multiplierStatus = LookupStatus::NoEntry;
+        long double multiplier = 0;   // M: the factor, else its start value 0
+        LookupStatus toleranceStatus = LookupStatus::NoEntry;
+        LookupStatus temperatureStatus = LookupStatus::NoEntry;
+        // The label, then the band's text if it has one (an invalid colour or
+        // no entry leaves the label alone).
+        std::string toleranceLine;
+        std::string temperatureLine;
+    };
+    std::array<Colour, FullListAbsent + 2> byIndex;
     std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
-    // By band index + 1, from -1 to "Brak": the label, then the band's text if
-    // it has one (an invalid colour or no entry leaves the label alone).
-    std::array<std::string, FullListAbsent + 2> toleranceLines;
-    std::array<std::string, FullListAbsent + 2> temperatureLines;
     std::array<std::string, 7> wrongColour;   // by band number, 3 to 6
     std::string missingSelection = "Musisz wybrać wszystkie paski";
 
-    Texts()
+    Tables()
     {
         const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
         const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
         for (int index = -1; index <= FullListAbsent; ++index) {
-            const auto line = static_cast<std::size_t>(index + 1);
-            toleranceLines[line] = toleranceLabel;
-            if (const auto tolerance = ToleranceOf(index); tolerance.status == LookupStatus::Found)
-                toleranceLines[line] += tolerance.value;
-            temperatureLines[line] = temperatureLabel;
-            if (const auto coefficient = TemperatureCoefficientOf(index); coefficient.status == LookupStatus::Found)
-                temperatureLines[line] += coefficient.value;
+            Colour& c = byIndex[static_cast<std::size_t>(index + 1)];
+            const Lookup<long double> factor = MultiplierOf(index);
+            c.multiplierStatus = factor.status;
+            if (factor.status == LookupStatus::Found)
+                c.multiplier = factor.value;
+            const Lookup<std::string_view> tolerance = ToleranceOf(index);
+            c.toleranceStatus = tolerance.status;
+            c.toleranceLine = toleranceLabel;
+            if (tolerance.status == LookupStatus::Found)
+                c.toleranceLine += tolerance.value;
+            const Lookup<std::string_view> coefficient = TemperatureCoefficientOf(index);
+            c.temperatureStatus = coefficient.status;
+            c.temperatureLine = temperatureLabel;
+            if (coefficient.status == LookupStatus::Found)
+                c.temperatureLine += coefficient.value;
         }
         for (int band = 3; band <= 6; ++band)
             wrongColour[static_cast<std::size_t>(band)] = "Zły kolor paska " + std::to_string(band);
     }
 
-    const std::string& toleranceLine(int index) const { return toleranceLines[static_cast<std::size_t>(index + 1)]; }
-    const std::string& temperatureLine(int index) const { return temperatureLines[static_cast<std::size_t>(index + 1)]; }
+    const Colour& colour(int index) const { return byIndex[static_cast<std::size_t>(index + 1)]; }
 };
 
-const Texts& texts()
+const Tables& tables()
 {
-    static const Texts built;
+    static const Tables built;
     return built;
 }
 
@@ -151,19 +166,10 @@ Shape shapeOf(const TBandSelection& b)
 }
 
 // An invalid colour is reported at once; a found value or no entry says nothing.
-void reportInvalid(LookupStatus status, int band, const Texts& t, TEvaluationOutput& output)
+void reportInvalid(LookupStatus status, int band, const Tables& t, TEvaluationOutput& output)
 {
     if (status == LookupStatus::InvalidColour)
         output.ShowNotice(t.wrongColour[static_cast<std::size_t>(band)]);
-}
-
-// The multiplier M: the band's factor, or its start value 0 when the colour
-// is invalid or nothing is chosen.
-long double multiplierOf(int index, int band, const Texts& t, TEvaluationOutput& output)
-{
-    const Lookup<long double> factor = MultiplierOf(index);
-    reportInvalid(factor.status, band, t, output);
-    return factor.status == LookupStatus::Found ? factor.value : 0;
 }
 
 // Silver and gold are no digits: on a digit band they are a wrong colour.
@@ -206,7 +212,7 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
     const Bands bands = normalised(selection);
     const TBandSelection& b = bands.index;
     const std::string_view separator = separatorOrPoint(decimalSeparator);
-    const Texts& t = texts();
+    const Tables& t = tables();
 
     // Each shape looks its bands up (showing any wrong colour at once), then
     // writes the resistance line and the lines that follow it.
@@ -219,36 +225,45 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
     switch (shape) {
     case Shape::None:
         break;
-    case Shape::ThreeBand:
-        multiplier = multiplierOf(b[2], 3, t, output);
+    case Shape::ThreeBand: {
+        const Tables::Colour& band3 = t.colour(b[2]);
+        reportInvalid(band3.multiplierStatus, 3, t, output);
+        multiplier = band3.multiplier;
         digits = b[0] * 10 + b[1];
         unitText = unitThreeBand;
         following[0] = &t.toleranceLineThreeBand;
         break;
-    case Shape::FourBand:
-        multiplier = multiplierOf(b[2], 3, t, output);
-        reportInvalid(ToleranceOf(b[3]).status, 4, t, output);
+    }
+    case Shape::FourBand: {
+        const Tables::Colour& band3 = t.colour(b[2]);
+        const Tables::Colour& band4 = t.colour(b[3]);
+        reportInvalid(band3.multiplierStatus, 3, t, output);
+        reportInvalid(band4.toleranceStatus, 4, t, output);
+        multiplier = band3.multiplier;
         digits = b[0] * 10 + b[1];
-        following[0] = &t.toleranceLine(b[3]);
+        following[0] = &band4.toleranceLine;
         break;
+    }
     case Shape::FiveBand:
     case Shape::SixBand: {
+        const Tables::Colour& band4 = t.colour(b[3]);
+        const Tables::Colour& band5 = t.colour(b[4]);
         const bool thirdIsDigit = isDigitOrUnchosen(b[2]);
         if (!thirdIsDigit)
             output.ShowNotice(t.wrongColour[3]);
         // Grey and white have no factor: on band 4 they are as wrong as on band 3
         // of the shorter shapes.
-        multiplier = multiplierOf(b[3], 4, t, output);
-        reportInvalid(ToleranceOf(b[4]).status, 5, t, output);
+        reportInvalid(band4.multiplierStatus, 4, t, output);
+        reportInvalid(band5.toleranceStatus, 5, t, output);
         if (shape == Shape::SixBand) {
-            reportInvalid(TemperatureCoefficientOf(b[5]).status, 6, t, output);
-            following[1] = &t.temperatureLine(b[5]);
+            const Tables::Colour& band6 = t.colour(b[5]);
+            reportInvalid(band6.temperatureStatus, 6, t, output);
+            following[1] = &band6.temperatureLine;
         }
-        if (!thirdIsDigit)
-            multiplier = 0;
+        multiplier = thirdIsDigit ? band4.multiplier : 0;
         digits = b[0] * 100 + b[1] * 10 + b[2];
         label = resistanceLabel44;
-        following[0] = &t.toleranceLine(b[4]);
+        following[0] = &band5.toleranceLine;
         break;
     }
     }
