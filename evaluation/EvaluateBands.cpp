@@ -22,6 +22,7 @@ static_assert(resistanceLabel44.size() == resistanceLabel43.size() + 1);
 // not a slip to be evened out.
 constexpr std::string_view unitThreeBand = " ohm";
 constexpr std::string_view unit = "  ohm";
+static_assert(unitThreeBand.size() < unit.size());
 
 // What each band index, from -1 to "Brak", means on each kind of band, and
 // every other text the evaluation writes: built once from the colour tables.
@@ -87,6 +88,12 @@ struct SharedLines {
     std::string after43{resistanceLabel43};
     std::string after44{resistanceLabel44};
     bool inUse = false;
+
+    // The two labels differ in length only.
+    std::string& startingWith(std::string_view label)
+    {
+        return label.size() == resistanceLabel43.size() ? after43 : after44;
+    }
 };
 thread_local SharedLines sharedLines;
 
@@ -111,7 +118,7 @@ void addResistanceLine(TEvaluationOutput& output, std::string_view label, long d
         Claim(const Claim&) = delete;
         Claim& operator=(const Claim&) = delete;
     } claim;
-    std::string& line = label.size() == resistanceLabel43.size() ? sharedLines.after43 : sharedLines.after44;
+    std::string& line = sharedLines.startingWith(label);
     line.resize(label.size());
     line.append(tail.data(), tailLength);
     output.AddResultLine(line);

@@ -182,8 +182,9 @@ constexpr bool x87Extended = std::numeric_limits<long double>::digits == 64
 // The 8 digits of n < 10^8 as characters in one word, in memory order: split
 // into two halves of 4 digits in 32-bit lanes, then each lane into 2 pairs in
 // 16-bit lanes, then each pair into its 2 digits in bytes. x * 10486 >> 20 is
-// x / 100 for every x below 10000, and x * 103 >> 10 is x / 10 below 100;
-// no lane overflows into the next (checked against printf for every n).
+// x / 100 for every x below 10000, and x * 103 >> 10 is x / 10 below 100,
+// so no lane overflows into the next (the tests put every value of four
+// digits into every lane).
 std::uint64_t eightDigits(std::uint32_t n)
 {
     const std::uint64_t halves = (n / 10000) | std::uint64_t{n % 10000} << 32;
@@ -244,9 +245,9 @@ inline char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
         digits = powersOf10[significantDigits - 1];
         ++point;
     }
-    // The first 8 digits, then the other 7 and a spare 0, in two words.
+    // The first 8 digits, then the other 7 and a spare 0, in two words; a
+    // resistance has at most four significant digits, so its last 7 are zeros.
     Decimal decimal;
-    // A resistance has at most 5 digits: the other 7 are mostly zeros.
     constexpr std::uint64_t zeros = 0x3030303030303030;
     const auto first = eightDigits(static_cast<std::uint32_t>(digits / 10000000));
     const auto last = static_cast<std::uint32_t>(digits % 10000000);
