@@ -11,11 +11,39 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of the program is counted, so that the benchmark over all
+// selections can say how many it made.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// Not inlined, so that the compiler pairs each new with a delete, and not the
+// malloc() and free() inside them, which it would call a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -48,9 +76,15 @@ void forEachSelection(Visit visit)
 void wholeSpace(benchmark::State& state)
 {
     NullOutput output;
-    for (auto _ : state)
+    EvaluateBands({1, 0, 2, 12, 12, 12}, output, ",");   // the tables and the line, made once
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = allocations.load(std::memory_order_relaxed);
         forEachSelection([&output](const TBandSelection& b) { EvaluateBands(b, output, ","); });
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
     state.SetItemsProcessed(state.iterations() * selectionCount);
+    state.counters["allocations"] = static_cast<double>(allocated);
 }
 BENCHMARK(wholeSpace)->Unit(benchmark::kMillisecond);
 
