@@ -1,6 +1,7 @@
 // How long the evaluation takes over every selection the six selectors can
-// make, next to what printf would take merely to write as many numbers; and
-// how long one press of "OK" and one number take.
+// make (and how many allocations it makes there), next to what printf would
+// take merely to write as many numbers; and how long one press of "OK" and
+// one number take.
 //
 // The ratio of the first two is printed at the end of the run:
 //   bench_evaluation --benchmark_filter='wholeSpace|snprintfReference'
@@ -17,6 +18,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every allocation of the program is counted, so that the benchmark over all
