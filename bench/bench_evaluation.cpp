@@ -157,14 +157,18 @@ void formatExtreme(benchmark::State& state)
 BENCHMARK(formatExtreme);
 
 // The console report, followed by the whole space's time over the
-// reference's (medians, when repeated).
+// reference's (medians, when repeated), in wall time and, since other work
+// on a shared machine stretches wall time alone, in processor time too.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            Times& times = m_times[run.run_name.function_name];
+            times.wall.push_back(run.GetAdjustedRealTime());
+            times.processor.push_back(run.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -176,13 +180,20 @@ public:
         const auto reference = m_times.find("snprintfReference");
         if (space == m_times.end() || reference == m_times.end())
             return;
-        const double spaceMs = median(space->second);
-        const double referenceMs = median(reference->second);
-        std::printf("whole space %.1f ms, snprintf reference %.1f ms, ratio %.3f (target at most 0.3)\n",
-                    spaceMs, referenceMs, spaceMs / referenceMs);
+        const double spaceMs = median(space->second.wall);
+        const double referenceMs = median(reference->second.wall);
+        const double processorRatio = median(space->second.processor) / median(reference->second.processor);
+        std::printf("whole space %.1f ms, snprintf reference %.1f ms, ratio %.3f (processor time %.3f; "
+                    "target at most 0.3)\n",
+                    spaceMs, referenceMs, spaceMs / referenceMs, processorRatio);
     }
 
 private:
+    struct Times {
+        std::vector<double> wall;
+        std::vector<double> processor;
+    };
+
     static double median(std::vector<double> times)
     {
         std::sort(times.begin(), times.end());
@@ -190,7 +201,7 @@ private:
         return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
 
-    std::map<std::string, std::vector<double>> m_times;
+    std::map<std::string, Times> m_times;
 };
 
 }  // namespace
