@@ -1,27 +1,144 @@
-// How long one press of "OK" spends in the evaluation, and in writing numbers.
+// How long the evaluation takes over every selection the six selectors can
+// make (and how many allocations it makes there), next to what printf would
+// take merely to write as many numbers; and how long one press of "OK" and
+// one number take.
+//
+// The ratio of the first two is printed at the end of the run:
+//   bench_evaluation --benchmark_filter='wholeSpace|snprintfReference'
+//       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include "EvaluateBands.h"
 #include "NumberFormat.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
+
+// Every allocation of the program is counted, so that the benchmark over all
+// selections can say how many it made.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+// Not inlined, so that the compiler pairs each new with a delete, and not the
+// malloc() and free() inside them, which it would call a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
-class CountingOutput : public TEvaluationOutput {
+// Bands 1 and 2 offer indices -1 to 10, bands 3 to 6 -1 to 12.
+constexpr int lastDigitItem = 10;
+constexpr int lastFullItem = 12;
+constexpr long selectionCount = 12L * 12 * 14 * 14 * 14 * 14;   // 5 531 904
+
+// Takes every text and does nothing with it, in a way the compiler must keep.
+class NullOutput : public TEvaluationOutput {
 public:
-    std::size_t bytes = 0;
-    void ClearResults() override {}
-    void AddResultLine(const std::string& text) override { bytes += text.size(); }
-    void ShowNotice(const std::string& text) override { bytes += text.size(); }
+    void ClearResults() override { benchmark::ClobberMemory(); }
+    void AddResultLine(const std::string& text) override { benchmark::DoNotOptimize(text); }
+    void ShowNotice(const std::string& text) override { benchmark::DoNotOptimize(text); }
 };
+
+template <typename Visit>
+void forEachSelection(Visit visit)
+{
+    TBandSelection b{};
+    for (b[0] = -1; b[0] <= lastDigitItem; ++b[0])
+        for (b[1] = -1; b[1] <= lastDigitItem; ++b[1])
+            for (b[2] = -1; b[2] <= lastFullItem; ++b[2])
+                for (b[3] = -1; b[3] <= lastFullItem; ++b[3])
+                    for (b[4] = -1; b[4] <= lastFullItem; ++b[4])
+                        for (b[5] = -1; b[5] <= lastFullItem; ++b[5])
+                            visit(b);
+}
+
+void wholeSpace(benchmark::State& state)
+{
+    NullOutput output;
+    EvaluateBands({1, 0, 2, 12, 12, 12}, output, ",");   // the tables and the line, made once
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = allocations.load(std::memory_order_relaxed);
+        forEachSelection([&output](const TBandSelection& b) { EvaluateBands(b, output, ","); });
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.SetItemsProcessed(state.iterations() * selectionCount);
+    state.counters["allocations"] = static_cast<double>(allocated);
+}
+BENCHMARK(wholeSpace)->Unit(benchmark::kMillisecond);
+
+// The resistances the evaluation writes over the whole space, in the order it
+// writes them (read back from its lines, written with a point).
+const std::vector<double>& writtenResistances()
+{
+    static const std::vector<double> values = [] {
+        class Collector : public TEvaluationOutput {
+        public:
+            std::vector<double> values;
+            void ClearResults() override {}
+            void ShowNotice(const std::string&) override {}
+            void AddResultLine(const std::string& text) override
+            {
+                if (text.rfind("Opór-", 0) != 0)
+                    return;
+                const auto start = text.find_first_not_of(' ', text.find('-') + 1);
+                values.push_back(std::strtod(text.c_str() + start, nullptr));
+            }
+        } collector;
+        forEachSelection([&collector](const TBandSelection& b) { EvaluateBands(b, collector, "."); });
+        return std::move(collector.values);
+    }();
+    return values;
+}
+
+// As many numbers as there are selections, taken from the resistances above
+// (from the start again once they run out), through snprintf("%.15g").
+void snprintfReference(benchmark::State& state)
+{
+    const std::vector<double>& values = writtenResistances();
+    char buffer[64];
+    for (auto _ : state) {
+        std::size_t next = 0;
+        for (long i = 0; i < selectionCount; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%.15g", values[next]);
+            benchmark::DoNotOptimize(buffer);
+            if (++next == values.size())
+                next = 0;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * selectionCount);
+    state.counters["resistances"] = static_cast<double>(values.size());
+}
+BENCHMARK(snprintfReference)->Unit(benchmark::kMillisecond);
 
 void sixBands(benchmark::State& state)
 {
-    CountingOutput output;
+    NullOutput output;
     for (auto _ : state)
         EvaluateBands({5, 6, 2, 10, 7, 8}, output, ",");
-    benchmark::DoNotOptimize(output.bytes);
 }
 BENCHMARK(sixBands);
 
@@ -39,4 +156,63 @@ void formatExtreme(benchmark::State& state)
 }
 BENCHMARK(formatExtreme);
 
+// The console report, followed by the whole space's time over the
+// reference's (medians, when repeated), in wall time and, since other work
+// on a shared machine stretches wall time alone, in processor time too.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            Times& times = m_times[run.run_name.function_name];
+            times.wall.push_back(run.GetAdjustedRealTime());
+            times.processor.push_back(run.GetAdjustedCPUTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto space = m_times.find("wholeSpace");
+        const auto reference = m_times.find("snprintfReference");
+        if (space == m_times.end() || reference == m_times.end())
+            return;
+        const double spaceMs = median(space->second.wall);
+        const double referenceMs = median(reference->second.wall);
+        const double processorRatio = median(space->second.processor) / median(reference->second.processor);
+        std::printf("whole space %.1f ms, snprintf reference %.1f ms, ratio %.3f (processor time %.3f; "
+                    "target at most 0.3)\n",
+                    spaceMs, referenceMs, spaceMs / referenceMs, processorRatio);
+    }
+
+private:
+    struct Times {
+        std::vector<double> wall;
+        std::vector<double> processor;
+    };
+
+    static double median(std::vector<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    }
+
+    std::map<std::string, Times> m_times;
+};
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,39 +3,155 @@
 #include "BandColours.h"
 #include "NumberFormat.h"
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
-const std::string resistanceLabel43 = "Opór-" + std::string(43, ' ');
-const std::string resistanceLabel44 = "Opór-" + std::string(44, ' ');
-const std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
-const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
-const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
-const std::string missingSelection = "Musisz wybrać wszystkie paski";
+// "Opór-" and 43 spaces for three and four bands, 44 for five and six.
+constexpr std::string_view resistanceLabel43 = "Opór-                                           ";
+constexpr std::string_view resistanceLabel44 = "Opór-                                            ";
+static_assert(resistanceLabel43.size() == std::string_view("Opór-").size() + 43);
+static_assert(resistanceLabel44.size() == resistanceLabel43.size() + 1);
 
-std::string wrongColour(int band)
+// The three-band resistance line ends in " ohm", one space, and the longer
+// shapes' in "  ohm", two: that is how the program has always written them,
+// not a slip to be evened out.
+constexpr std::string_view unitThreeBand = " ohm";
+constexpr std::string_view unit = "  ohm";
+static_assert(unitThreeBand.size() < unit.size());
+
+// What each band index, from -1 to "Brak", means on each kind of band, and
+// every other text the evaluation writes: built once from the colour tables.
+struct Tables {
+    struct Colour {
+        LookupStatus multiplierStatus = LookupStatus::NoEntry;
+        long double multiplier = 0;   // M: the factor, else its start value 0
+        LookupStatus toleranceStatus = LookupStatus::NoEntry;
+        LookupStatus temperatureStatus = LookupStatus::NoEntry;
+        // The label, then the band's text if it has one (an invalid colour or
+        // no entry leaves the label alone).
+        std::string toleranceLine;
+        std::string temperatureLine;
+    };
+    std::array<Colour, FullListAbsent + 2> byIndex;
+    std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
+    std::array<std::string, 7> wrongColour;   // by band number, 3 to 6
+    std::string missingSelection = "Musisz wybrać wszystkie paski";
+
+    Tables()
+    {
+        const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
+        const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
+        for (int index = -1; index <= FullListAbsent; ++index) {
+            Colour& c = byIndex[static_cast<std::size_t>(index + 1)];
+            const Lookup<long double> factor = MultiplierOf(index);
+            c.multiplierStatus = factor.status;
+            if (factor.status == LookupStatus::Found)
+                c.multiplier = factor.value;
+            const Lookup<std::string_view> tolerance = ToleranceOf(index);
+            c.toleranceStatus = tolerance.status;
+            c.toleranceLine = toleranceLabel;
+            if (tolerance.status == LookupStatus::Found)
+                c.toleranceLine += tolerance.value;
+            const Lookup<std::string_view> coefficient = TemperatureCoefficientOf(index);
+            c.temperatureStatus = coefficient.status;
+            c.temperatureLine = temperatureLabel;
+            if (coefficient.status == LookupStatus::Found)
+                c.temperatureLine += coefficient.value;
+        }
+        for (int band = 3; band <= 6; ++band)
+            wrongColour[static_cast<std::size_t>(band)] = "Zły kolor paska " + std::to_string(band);
+    }
+
+    const Colour& colour(int index) const { return byIndex[static_cast<std::size_t>(index + 1)]; }
+};
+
+const Tables& tables()
 {
-    return "Zły kolor paska " + std::to_string(band);
+    static const Tables built;
+    return built;
+}
+
+// The resistance line is handed over in one string per label and thread,
+// kept from one evaluation to the next with its label in front: only the
+// number and the unit after it are written anew, and nothing is allocated
+// once the string has grown to a line's length. An evaluation started from
+// inside AddResultLine, while the output still reads that string, uses one
+// of its own.
+constexpr std::size_t longestSeparator = 4;   // one UTF-8 character
+
+struct SharedLines {
+    std::string after43{resistanceLabel43};
+    std::string after44{resistanceLabel44};
+    bool inUse = false;
+
+    // The two labels differ in length only.
+    std::string& startingWith(std::string_view label)
+    {
+        return label.size() == resistanceLabel43.size() ? after43 : after44;
+    }
+};
+thread_local SharedLines sharedLines;
+
+void addResistanceLine(TEvaluationOutput& output, std::string_view label, long double value,
+                       std::string_view separator, std::string_view unitText)
+{
+    std::array<char, LongestGeneralText + longestSeparator + unit.size()> tail;
+    char* end = WriteGeneral(tail.data(), value, separator);
+    std::memcpy(end, unitText.data(), unitText.size());
+    end += unitText.size();
+    const auto tailLength = static_cast<std::size_t>(end - tail.data());
+
+    if (sharedLines.inUse) {
+        std::string line{label};
+        line.append(tail.data(), tailLength);
+        output.AddResultLine(line);
+        return;
+    }
+    struct Claim {
+        Claim() { sharedLines.inUse = true; }
+        ~Claim() { sharedLines.inUse = false; }
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+    } claim;
+    std::string& line = sharedLines.startingWith(label);
+    line.resize(label.size());
+    line.append(tail.data(), tailLength);
+    output.AddResultLine(line);
 }
 
 enum class Shape { None, ThreeBand, FourBand, FiveBand, SixBand };
 
 // Band number (1-based) to the index of "Brak" in that band's list.
-int absentIndex(std::size_t band)
+constexpr int absentIndex(std::size_t band)
 {
     return band <= 2 ? DigitListAbsent : FullListAbsent;
 }
 
-// An index outside its band's list counts as nothing chosen.
-TBandSelection normalised(const TBandSelection& selection)
+// The six indices, each outside its band's list counted as nothing chosen.
+struct Bands {
+    TBandSelection index;
+    bool anyUnchosen = false;
+};
+
+Bands normalised(const TBandSelection& selection)
 {
-    TBandSelection bands = selection;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        if (bands[i] < -1 || bands[i] > absentIndex(i + 1))
-            bands[i] = -1;
+    static constexpr std::array<unsigned, 6> lastIndex = {
+        DigitListAbsent, DigitListAbsent, FullListAbsent, FullListAbsent, FullListAbsent, FullListAbsent,
+    };
+    Bands bands;
+    bool anyUnchosen = false;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        const int index = selection[i];
+        const bool inList = static_cast<unsigned>(index) <= lastIndex[i];   // a negative index wraps above
+        bands.index[i] = inList ? index : -1;
+        anyUnchosen |= !inList;
     }
+    bands.anyUnchosen = anyUnchosen;
     return bands;
 }
 
@@ -56,21 +172,11 @@ Shape shapeOf(const TBandSelection& b)
     return Shape::None;
 }
 
-// Applies a lookup to a working value: a found value replaces it, an invalid
-// colour is reported at once, no entry changes nothing.
-template <typename T, typename Value>
-void take(const Lookup<T>& lookup, Value& value, int band, TEvaluationOutput& output)
+// An invalid colour is reported at once; a found value or no entry says nothing.
+void reportInvalid(LookupStatus status, int band, const Tables& t, TEvaluationOutput& output)
 {
-    switch (lookup.status) {
-    case LookupStatus::Found:
-        value = lookup.value;
-        return;
-    case LookupStatus::InvalidColour:
-        output.ShowNotice(wrongColour(band));
-        return;
-    case LookupStatus::NoEntry:
-        return;
-    }
+    if (status == LookupStatus::InvalidColour)
+        output.ShowNotice(t.wrongColour[static_cast<std::size_t>(band)]);
 }
 
 // Silver and gold are no digits: on a digit band they are a wrong colour.
@@ -110,57 +216,78 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
 {
     output.ClearResults();
 
-    const TBandSelection b = normalised(selection);
+    const Bands bands = normalised(selection);
+    const TBandSelection& b = bands.index;
     const std::string_view separator = separatorOrPoint(decimalSeparator);
-    long double multiplier = 0;
-    std::string tolerance;
-    std::string temperatureCoefficient;
+    const Tables& t = tables();
 
-    auto resistanceText = [&](int digits) {
-        return FormatGeneral(static_cast<long double>(digits) * multiplier, separator);
-    };
-
-    switch (shapeOf(b)) {
+    // Each shape looks its bands up (showing any wrong colour at once), then
+    // writes the resistance line and the lines that follow it.
+    const Shape shape = shapeOf(b);
+    int digits = 0;                  // N
+    long double multiplier = 0;      // M
+    std::string_view label = resistanceLabel43;
+    std::string_view unitText = unit;
+    std::array<const std::string*, 2> following{};
+    switch (shape) {
     case Shape::None:
         break;
-    case Shape::ThreeBand:
-        take(MultiplierOf(b[2]), multiplier, 3, output);
-        output.AddResultLine(resistanceLabel43 + resistanceText(b[0] * 10 + b[1]) + " ohm");
-        output.AddResultLine(toleranceLineThreeBand);
+    case Shape::ThreeBand: {
+        const Tables::Colour& band3 = t.colour(b[2]);
+        reportInvalid(band3.multiplierStatus, 3, t, output);
+        multiplier = band3.multiplier;
+        digits = b[0] * 10 + b[1];
+        unitText = unitThreeBand;
+        following[0] = &t.toleranceLineThreeBand;
         break;
-    case Shape::FourBand:
-        take(MultiplierOf(b[2]), multiplier, 3, output);
-        take(ToleranceOf(b[3]), tolerance, 4, output);
-        output.AddResultLine(resistanceLabel43 + resistanceText(b[0] * 10 + b[1]) + "  ohm");
-        output.AddResultLine(toleranceLabel + tolerance);
+    }
+    case Shape::FourBand: {
+        const Tables::Colour& band3 = t.colour(b[2]);
+        const Tables::Colour& band4 = t.colour(b[3]);
+        reportInvalid(band3.multiplierStatus, 3, t, output);
+        reportInvalid(band4.toleranceStatus, 4, t, output);
+        multiplier = band3.multiplier;
+        digits = b[0] * 10 + b[1];
+        following[0] = &band4.toleranceLine;
         break;
+    }
     case Shape::FiveBand:
     case Shape::SixBand: {
-        const bool sixBands = shapeOf(b) == Shape::SixBand;
+        const Tables::Colour& band4 = t.colour(b[3]);
+        const Tables::Colour& band5 = t.colour(b[4]);
         const bool thirdIsDigit = isDigitOrUnchosen(b[2]);
         if (!thirdIsDigit)
-            output.ShowNotice(wrongColour(3));
+            output.ShowNotice(t.wrongColour[3]);
         // Grey and white have no factor: on band 4 they are as wrong as on band 3
         // of the shorter shapes.
-        take(MultiplierOf(b[3]), multiplier, 4, output);
-        take(ToleranceOf(b[4]), tolerance, 5, output);
-        if (sixBands)
-            take(TemperatureCoefficientOf(b[5]), temperatureCoefficient, 6, output);
-        if (!thirdIsDigit)
-            multiplier = 0;
-        output.AddResultLine(resistanceLabel44 + resistanceText(b[0] * 100 + b[1] * 10 + b[2]) + "  ohm");
-        output.AddResultLine(toleranceLabel + tolerance);
-        if (sixBands)
-            output.AddResultLine(temperatureLabel + temperatureCoefficient);
+        reportInvalid(band4.multiplierStatus, 4, t, output);
+        reportInvalid(band5.toleranceStatus, 5, t, output);
+        if (shape == Shape::SixBand) {
+            const Tables::Colour& band6 = t.colour(b[5]);
+            reportInvalid(band6.temperatureStatus, 6, t, output);
+            following[1] = &band6.temperatureLine;
+        }
+        multiplier = thirdIsDigit ? band4.multiplier : 0;
+        digits = b[0] * 100 + b[1] * 10 + b[2];
+        label = resistanceLabel44;
+        following[0] = &band5.toleranceLine;
         break;
     }
     }
-
-    for (int band : b) {
-        if (band == -1) {
-            output.ClearResults();
-            output.ShowNotice(missingSelection);
-            break;
+    if (shape != Shape::None) {
+        addResistanceLine(output, label, digits * multiplier, separator, unitText);
+        for (const std::string* line : following) {
+            if (line)
+                output.AddResultLine(*line);
         }
+    }
+
+    // The test for unchosen bands comes last, after the shape has written its
+    // lines and shown its messages, and clears those lines again: the user
+    // sees every band message first and this one last, over an empty view.
+    // That order is intended; testing first would hide the band messages.
+    if (bands.anyUnchosen) {
+        output.ClearResults();
+        output.ShowNotice(t.missingSelection);
     }
 }

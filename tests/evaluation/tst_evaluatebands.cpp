@@ -163,3 +163,28 @@ TEST(EvaluateBands, KeepsNothingBetweenCalls)
     EvaluateBands({Red, Red, Grey, Yellow, NoBand, NoBand}, second);
     EXPECT_EQ(second.events, (std::vector<std::string>{"clear", wrong(3), wrong(4), R43 + "0  ohm", T}));
 }
+
+// The resistance line is handed over in a string that the next evaluation
+// writes again: an output that starts an evaluation while it holds a line
+// must still read its own line afterwards.
+TEST(EvaluateBands, EvaluationStartedFromInsideAnOutput)
+{
+    class NestingOutput : public RecordingOutput {
+    public:
+        RecordingOutput inner;
+        void AddResultLine(const std::string& text) override
+        {
+            if (inner.events.empty())
+                EvaluateBands({Brown, Black, Black, Red, Gold, NoBand}, inner);
+            RecordingOutput::AddResultLine(text);
+        }
+    };
+    NestingOutput outer;
+    EvaluateBands({Brown, Black, Black, Brown, Brown, NoBand}, outer);
+    EXPECT_EQ(outer.events, (std::vector<std::string>{"clear", R44 + "1000  ohm", T + "+/- 1%"}));
+    EXPECT_EQ(outer.inner.events, (std::vector<std::string>{"clear", R44 + "10000  ohm", T + "+/- 5%"}));
+
+    RecordingOutput after;
+    EvaluateBands({Brown, Black, Black, Brown, Brown, NoBand}, after);
+    EXPECT_EQ(after.events, outer.events);
+}
