@@ -12,6 +12,11 @@ tarvik=$1 shim=$2 tune=$3
 if [ -z "${STARTUP_DELAY_UNDER_XVFB:-}" ]; then
     STARTUP_DELAY_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
+# A desktop session has a session bus, which Qt's D-Bus support looks for.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    # (Its bus cannot raise its file limit here, and says so; that is dropped.)
+    exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+fi
 
 work=$(mktemp -d)
 chmod 700 "$work"
