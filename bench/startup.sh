@@ -128,5 +128,5 @@ report() {
 report "bare QMainWindow" "$work/bare"
 report "six combo boxes and a menu" "$work/combos"
 report "Tarvik" "$work/tarvik"
-echo "  targets for Tarvik: time at most 1.3, memory at most 1.2"
+echo "  target for Tarvik, with its tune playing: time at most 1.6 (peak memory: no more than the 50 MB it took before)"
 kill "$XEV_PID" 2>/dev/null || true
