@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AccessibleSelector.h"
 #include "Exception.h"
 #include "MessageBoxes.h"
 
@@ -41,6 +42,9 @@ TApplication::TApplication(int& argc, char** argv)
     // Wayland compositors match windows to their desktop entry by this name;
     // the entry is named after the program file, in lower case.
     setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower());
+    // Before any window exists, and after QApplication's own widget
+    // interfaces, so that ours are asked first.
+    InstallAccessibleSelectors();
     ReadRegionalSettings();
 }
 
