@@ -3,6 +3,7 @@
 #include "AccessibleSelector.h"
 #include "Exception.h"
 #include "MessageBoxes.h"
+#include "QtMessages.h"
 
 #include <QEvent>
 #include <QFile>
@@ -32,8 +33,19 @@ QString DecimalSeparatorFrom(const QString& decimalPoint)
     return QStringLiteral(".");
 }
 
+namespace {
+
+// The base's argument, so that Qt is quiet from before its first word.
+int& quietFromTheStart(int& argc)
+{
+    KeepQtMessagesOffTheTerminal();
+    return argc;
+}
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(quietFromTheStart(argc), argv)
     , m_title(ApplicationTitleFromFileName(QCoreApplication::applicationFilePath()))
 {
     // The program's icon, when it brings one, is its resource MAINICON.
