@@ -3,14 +3,24 @@
 # piece is still missing; the staged-install test says which one.
 include(GNUInstallDirs)
 
-# Where the project is published. The screenshot in the AppStream file has to
-# be a web address (software centres fetch it), so it points at the README's
-# picture in the published repository.
-set(TARVIK_HOMEPAGE "https://github.com/tarvik/tarvik"
+# A build tree configured before these defaults holds the old ones, which
+# nobody chose: they follow the new defaults.
+if(TARVIK_HOMEPAGE STREQUAL "https://github.com/tarvik/tarvik")
+    unset(TARVIK_HOMEPAGE CACHE)
+endif()
+if(TARVIK_PACKAGE_MAINTAINER STREQUAL "Tarvik developers")
+    unset(TARVIK_PACKAGE_MAINTAINER CACHE)
+endif()
+
+# Where the project is published: a placeholder under a reserved domain until
+# there is a real home. The screenshot in the AppStream file has to be a web
+# address (software centres fetch it), so it points at the README's picture
+# under the home page.
+set(TARVIK_HOMEPAGE "https://example.org/tarvik"
     CACHE STRING "Home page of Tarvik, named in the AppStream file and the Debian package")
-set(TARVIK_SCREENSHOT_URL "${TARVIK_HOMEPAGE}/raw/main/docs/screenshot.png")
-set(TARVIK_PACKAGE_MAINTAINER "Tarvik developers"
-    CACHE STRING "Maintainer field of the Debian package")
+set(TARVIK_SCREENSHOT_URL "${TARVIK_HOMEPAGE}/docs/screenshot.png")
+set(TARVIK_PACKAGE_MAINTAINER "Tarvik developers <tarvik@example.org>"
+    CACHE STRING "Maintainer field of the Debian package: a name and an address")
 
 set(TARVIK_APPSTREAM_ID io.github.tarvik.Tarvik)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
@@ -31,10 +41,80 @@ endif()
 
 install(FILES ${_packaging}/tarvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
+# packaging/changelog is the one record of releases, in Debian's format: the
+# package carries it compressed, and its latest entry gives the release of the
+# AppStream file and the date of the manual page. It has to name the version
+# being built.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${_packaging}/changelog ${PROJECT_SOURCE_DIR}/LICENSE)
+file(STRINGS ${_packaging}/changelog _changelog_head LIMIT_COUNT 1)
+file(STRINGS ${_packaging}/changelog _changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT _changelog_head MATCHES "^tarvik \\(([^)]+)\\) ")
+    message(FATAL_ERROR "packaging/changelog: the first line is not the heading of an entry for tarvik")
+endif()
+set(_changelog_version ${CMAKE_MATCH_1})
+if(NOT _changelog_version STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "packaging/changelog: the latest entry is for version ${_changelog_version}, "
+                        "the project is version ${PROJECT_VERSION}: add an entry for it")
+endif()
+if(NOT _changelog_trailer MATCHES "^ -- .+ <.+>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "packaging/changelog: the latest entry has no trailer line with a date")
+endif()
+set(_day ${CMAKE_MATCH_1})
+set(_month_name ${CMAKE_MATCH_2})
+set(_year ${CMAKE_MATCH_3})
+set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND _months "${_month_name}" _month)
+if(_month LESS 0)
+    message(FATAL_ERROR "packaging/changelog: unknown month '${_month_name}' in the latest entry's date")
+endif()
+math(EXPR _month "${_month} + 1")
+string(REGEX REPLACE "^([0-9])$" "0\\1" _month "${_month}")
+string(REGEX REPLACE "^([0-9])$" "0\\1" _day "${_day}")
+set(TARVIK_RELEASE_DATE "${_year}-${_month}-${_day}")
+
 configure_file(${_packaging}/${TARVIK_APPSTREAM_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The documents Debian asks of every package, in the package's own folder
+# (not the project's name, which GNUInstallDirs would take): the licence in
+# Debian's machine-readable copyright format, taken from LICENSE; the
+# changelog and the manual page compressed as Debian wants them, the same
+# bytes on every build (gzip -n: no name, no time).
+set(_docs ${CMAKE_BINARY_DIR}/packaging/doc)
+set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
+set(TARVIK_COPYRIGHT "")
+set(_license_text "")
+if(_license MATCHES "Copyright \\(c\\) ([^\n]+)\n")
+    set(TARVIK_COPYRIGHT "${CMAKE_MATCH_1}")
+endif()
+if(_license MATCHES "\n(Permission is hereby granted.*)$")
+    string(STRIP "${CMAKE_MATCH_1}" _license_text)
+endif()
+if(TARVIK_COPYRIGHT STREQUAL "" OR _license_text STREQUAL "")
+    message(FATAL_ERROR "LICENSE: expected the MIT licence with its copyright line")
+endif()
+# Each line of the text one space in, an empty line as " .".
+string(REGEX REPLACE "\n\n" "\n.\n" _license_text "${_license_text}")
+string(REGEX REPLACE "\n" "\n " TARVIK_LICENSE_TEXT " ${_license_text}")
+configure_file(${_packaging}/copyright.in ${_docs}/copyright @ONLY)
+install(FILES ${_docs}/copyright DESTINATION ${_doc_dir})
+
+find_program(TARVIK_GZIP gzip REQUIRED)
+configure_file(${_packaging}/Tarvik.1 ${_docs}/man/Tarvik.1 @ONLY)
+add_custom_command(OUTPUT ${_docs}/changelog.gz ${_docs}/man/Tarvik.1.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${_packaging}/changelog ${_docs}/changelog
+    COMMAND ${TARVIK_GZIP} -9nf ${_docs}/changelog
+    COMMAND ${TARVIK_GZIP} -9nkf ${_docs}/man/Tarvik.1
+    DEPENDS ${_packaging}/changelog ${_docs}/man/Tarvik.1
+    COMMENT "Compressing the changelog and the manual page"
+    VERBATIM)
+add_custom_target(tarvik_docs ALL DEPENDS ${_docs}/changelog.gz ${_docs}/man/Tarvik.1.gz)
+install(FILES ${_docs}/changelog.gz DESTINATION ${_doc_dir})
+install(FILES ${_docs}/man/Tarvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The icon in the hicolor theme, drawn at each size by the same program that
 # draws the window icon, from the same shapes; the scalable one is its SVG
@@ -82,6 +162,9 @@ of up to six bands and read the resistance, the tolerance and, for six
 bands, the temperature coefficient. The interface is Polish; a short MIDI
 tune plays in the background.]])
 set(CPACK_PACKAGE_HOMEPAGE_URL "${TARVIK_HOMEPAGE}")
+# Wayland desktops: with Qt's Wayland plugin the program is a native client
+# there rather than an X11 one through Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,7 +1,9 @@
 #include "Application.h"
 
+#include "AccessibleSelector.h"
 #include "Exception.h"
 #include "MessageBoxes.h"
+#include "QtMessages.h"
 
 #include <QEvent>
 #include <QFile>
@@ -31,8 +33,19 @@ QString DecimalSeparatorFrom(const QString& decimalPoint)
     return QStringLiteral(".");
 }
 
+namespace {
+
+// The base's argument, so that Qt is quiet from before its first word.
+int& quietFromTheStart(int& argc)
+{
+    KeepQtMessagesOffTheTerminal();
+    return argc;
+}
+
+} // namespace
+
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+    : QApplication(quietFromTheStart(argc), argv)
     , m_title(ApplicationTitleFromFileName(QCoreApplication::applicationFilePath()))
 {
     // The program's icon, when it brings one, is its resource MAINICON.
@@ -41,6 +54,9 @@ TApplication::TApplication(int& argc, char** argv)
     // Wayland compositors match windows to their desktop entry by this name;
     // the entry is named after the program file, in lower case.
     setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower());
+    // Before any window exists, and after QApplication's own widget
+    // interfaces, so that ours are asked first.
+    InstallAccessibleSelectors();
     ReadRegionalSettings();
 }
 

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The staged install holds exactly the program, its tune, the desktop entry,
-# the AppStream file and the icons, and each is the kind of file it claims to be.
+# the AppStream file, the icons, the manual page, the copyright and the
+# changelog, and each is the kind of file it claims to be.
 # usage: files.sh STAGE_DIR
 set -euo pipefail
 stage=$1
@@ -8,10 +9,13 @@ cd "$stage"
 
 expected="./usr/bin/Tarvik
 ./usr/share/applications/tarvik.desktop
+./usr/share/doc/tarvik/changelog.gz
+./usr/share/doc/tarvik/copyright
 ./usr/share/icons/hicolor/128x128/apps/tarvik.png
 ./usr/share/icons/hicolor/32x32/apps/tarvik.png
 ./usr/share/icons/hicolor/48x48/apps/tarvik.png
 ./usr/share/icons/hicolor/scalable/apps/tarvik.svg
+./usr/share/man/man1/Tarvik.1.gz
 ./usr/share/metainfo/io.github.tarvik.Tarvik.metainfo.xml
 ./usr/share/tarvik/muza.mid"
 
@@ -37,12 +41,19 @@ for size in 32 48 128; do
     expect_kind usr/share/icons/hicolor/${size}x${size}/apps/tarvik.png "^PNG image data, $size x $size,"
 done
 expect_kind usr/share/icons/hicolor/scalable/apps/tarvik.svg '^SVG Scalable Vector Graphics image'
+# Compressed as Debian wants them: the most, and without the file name and
+# time that would come right after "data," and make each build's bytes differ.
+for compressed in usr/share/doc/tarvik/changelog.gz usr/share/man/man1/Tarvik.1.gz; do
+    expect_kind "$compressed" '^gzip compressed data, max compression, from Unix'
+done
+expect_kind usr/share/doc/tarvik/copyright 'text'
 
 if ! [ -x usr/bin/Tarvik ]; then
     echo "usr/bin/Tarvik is not executable"
     status=1
 fi
-for data in usr/share/applications/* usr/share/metainfo/* usr/share/tarvik/* usr/share/icons/hicolor/*/apps/*; do
+for data in usr/share/applications/* usr/share/metainfo/* usr/share/tarvik/* usr/share/icons/hicolor/*/apps/* \
+    usr/share/doc/tarvik/* usr/share/man/man1/*; do
     if [ "$(stat -c %a "$data")" != 644 ]; then
         echo "$data: mode $(stat -c %a "$data"), expected 644"
         status=1

@@ -21,6 +21,7 @@ private slots:
     void followsTheCurrentDirectoryFromCallToCall();
     void asksOncePerCall();
     void withoutDesktopHandlerGoesOnQuietly();
+    void deletedWorkingDirectoryOpensNothing();
 
 private:
     DesktopRecorder m_desktop;
@@ -116,6 +117,26 @@ void TestOpenDocument::withoutDesktopHandlerGoesOnQuietly()
 
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     QVERIFY(m_desktop.requests.isEmpty());
+}
+
+void TestOpenDocument::deletedWorkingDirectoryOpensNothing()
+{
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    openDocument(QStringLiteral("help.hlp"));
+    QCOMPARE(m_desktop.requests.size(), 1);
+
+    // Gone while the program runs; a folder of the same name that comes in its
+    // place is another folder.
+    QVERIFY(QDir().rmdir(folder));
+    openDocument(QStringLiteral("help.hlp"));
+    QVERIFY(QDir().mkpath(folder));
+    openDocument(QStringLiteral("help.hlp"));
+
+    QCOMPARE(m_desktop.requests.size(), 1);
 }
 
 QTEST_MAIN(TestOpenDocument)

@@ -1,0 +1,136 @@
+#!/bin/bash
+# The program on an X11 desktop prints nothing on the terminal, in the
+# conditions that made Qt talk: no runtime folder, a locale the system does
+# not know, no session bus (in the sanitizer build, libdbus's failed attempt
+# to start one leaks at exit), Help with no program to open help files. Help
+# after the working folder has been deleted opens nothing. The test starts its
+# own X server and window manager; keys go in as a person's would.
+# usage: quiet_terminal.sh TARVIK WORK_DIR
+set -euo pipefail
+tarvik=$(realpath "$1") work=$2
+
+rm -rf "$work"
+mkdir -p "$work/launcher" "$work/nothing" "$work/home"
+work=$(realpath "$work")
+
+pids=()
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+trap cleanup EXIT
+
+# Waits up to ten seconds for a command to succeed.
+wait_for() {
+    local _
+    for _ in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+if ! wait_for test -s "$work/display"; then
+    echo "Xvfb did not start:"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+export DISPLAY=:$(head -1 "$work/display")
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for xprop -root _NET_SUPPORTING_WM_CHECK
+
+# The desktop's launcher, as Qt finds it on the PATH: it notes what it is
+# asked to open.
+cat >"$work/launcher/xdg-open" <<'EOF'
+#!/bin/sh
+printf '%s\n' "$*" >>"$OPENED"
+EOF
+chmod +x "$work/launcher/xdg-open"
+
+status=0
+fail() {
+    echo "$*"
+    status=1
+}
+
+# Starts Tarvik in FOLDER with PATH, as a bare X session would: no session
+# bus, no runtime folder, an unknown locale. Waits for the main window,
+# dismissing what start-up shows before it (a tune that cannot play here).
+start() {
+    local folder=$1 path=$2
+    : >"$work/opened"
+    (cd "$folder" && exec env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR -u QT_LOGGING_RULES \
+        -u QT_LOGGING_CONF -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION \
+        QT_QPA_PLATFORM=xcb LC_ALL=xx_XX.UTF-8 LANG=xx_XX.UTF-8 HOME="$work/home" PATH="$path" \
+        OPENED="$work/opened" "$tarvik") >"$work/tarvik.log" 2>&1 &
+    tarvik_pid=$!
+    pids+=("$tarvik_pid")
+    local _ box
+    for _ in $(seq 100); do
+        main=$(window 'Tarvik v1.0') && return 0
+        if box=$(window '[^ ]+'); then
+            xdotool windowactivate --sync "$box" key Return
+        fi
+        sleep 0.1
+    done
+    fail "the main window did not come up"
+    return 1
+}
+
+press() {
+    xdotool windowactivate --sync "$main" key --clearmodifiers "$1"
+}
+
+# Ctrl+A, then the About window closed through its frame: once it has been
+# seen, every key pressed before it has been handled.
+about_and_back() {
+    press ctrl+a
+    wait_for window 'About...' || fail "Ctrl+A opened no About window"
+    xdotool windowactivate --sync "$(window 'About...')" key alt+F4
+    wait_for sh -c "! xdotool search --onlyvisible --name '^About...\$'" || fail "the About window did not close"
+}
+
+# Ctrl+Z ends the program; it must end well (the sanitizers check at exit)
+# and have printed nothing.
+close_and_check() {
+    local what=$1 code=0
+    press ctrl+z
+    wait_for sh -c "! kill -0 $tarvik_pid" || fail "$what: Ctrl+Z did not end the program"
+    wait "$tarvik_pid" || code=$?
+    [ "$code" -eq 0 ] || fail "$what: the program ended with status $code"
+    if [ -s "$work/tarvik.log" ]; then
+        fail "$what: the program printed:"
+        cat "$work/tarvik.log"
+    fi
+}
+
+# With a launcher: Help asks for the working folder's file; once the folder
+# is deleted, Help asks for nothing.
+mkdir -p "$work/folder"
+if start "$work/folder" "$work/launcher:/usr/bin:/bin"; then
+    press ctrl+h
+    wait_for grep -qxF "file://$work/folder/help.hlp" "$work/opened" ||
+        fail "Help did not ask for the working folder's help.hlp; asked: $(cat "$work/opened")"
+    rmdir "$work/folder"
+    press ctrl+h
+    about_and_back
+    [ "$(wc -l <"$work/opened")" -eq 1 ] ||
+        fail "Help in a deleted folder asked for: $(tail -n +2 "$work/opened")"
+    close_and_check "with a launcher"
+fi
+
+# Without one: Qt finds nothing to start.
+if start "$work/home" "$work/nothing"; then
+    press ctrl+h
+    about_and_back
+    close_and_check "without a launcher"
+fi
+exit $status

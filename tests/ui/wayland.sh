@@ -1,0 +1,67 @@
+#!/bin/bash
+# Runs a test program as a native Wayland client of a Weston of its own, on a
+# private runtime folder, and ends the compositor afterwards.
+#
+# Weston's headless backend has no seat: no keyboard, no pointer, so it never
+# activates a window, and Qt's text input then fails on a missing input
+# device as soon as a window is activated from the client side. Weston runs
+# instead on its X11 backend inside a private Xvfb, which gives it a seat of
+# its own: it activates windows as a desktop does. Nothing is shown anywhere.
+# usage: wayland.sh TEST_PROGRAM WORK_DIR [ARGUMENTS...]
+set -euo pipefail
+program=$1 work=$2
+shift 2
+
+rm -rf "$work"
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+export XDG_RUNTIME_DIR
+XDG_RUNTIME_DIR=$(realpath "$work/runtime")
+socket=tarvik-test
+
+pids=()
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+trap cleanup EXIT
+
+wait_for() {
+    local _
+    for _ in $(seq 100); do
+        "$@" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+if ! wait_for test -s "$work/display"; then
+    echo "Xvfb did not start:"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+
+# No weston.ini of the user's: the compositor as Debian ships it.
+DISPLAY=:$(head -1 "$work/display") weston --no-config --backend=x11-backend.so --use-pixman \
+    --width=1024 --height=768 --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
+pids+=($!)
+if ! wait_for test -S "$XDG_RUNTIME_DIR/$socket"; then
+    echo "Weston did not start:"
+    cat "$work/weston.log"
+    exit 1
+fi
+
+status=0
+env -u DISPLAY -u QT_LOGGING_RULES -u QT_LOGGING_CONF WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
+    "$program" "$@" || status=$?
+if [ $status -ne 0 ]; then
+    echo "--- the compositor's log:"
+    cat "$work/weston.log"
+fi
+exit $status
