@@ -1,9 +1,8 @@
 #include "FluidEngine.h"
 
+#include "FluidSynthLibrary.h"
 #include "SoundBank.h"
 
-#include <alsa/asoundlib.h>
-#include <fluidsynth.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -14,6 +13,12 @@
 #include <unistd.h>
 
 namespace {
+
+// Only once the library is loaded: the engine's build loads it first.
+const FluidSynthLibrary& fs()
+{
+    return *loadFluidSynth();
+}
 
 void discardAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -27,8 +32,9 @@ void silenceLibraries(fluid_log_function_t fluidLog)
     static std::once_flag once;
     std::call_once(once, [fluidLog] {
         for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-            fluid_set_log_function(level, fluidLog, nullptr);
-        snd_lib_error_set_handler(discardAlsaError);
+            fs().fluid_set_log_function(level, fluidLog, nullptr);
+        if (fs().snd_lib_error_set_handler)
+            fs().snd_lib_error_set_handler(discardAlsaError);
         g_log_set_default_handler(discardGlibLog, nullptr);
     });
 }
@@ -42,7 +48,7 @@ int passEvent(void* data, fluid_midi_event_t* event)
     std::lock_guard lock(gate->mutex);
     if (!gate->open)
         return FLUID_OK;
-    return fluid_synth_handle_midi_event(gate->synth, event);
+    return fs().fluid_synth_handle_midi_event(gate->synth, event);
 }
 
 int noteTick(void* data, int tick)
@@ -75,19 +81,19 @@ void yieldToTheWindow()
 
 void FluidEngine::SettingsDeleter::operator()(fluid_settings_t* p) const
 {
-    delete_fluid_settings(p);
+    fs().delete_fluid_settings(p);
 }
 void FluidEngine::SynthDeleter::operator()(fluid_synth_t* p) const
 {
-    delete_fluid_synth(p);
+    fs().delete_fluid_synth(p);
 }
 void FluidEngine::PlayerDeleter::operator()(fluid_player_t* p) const
 {
-    delete_fluid_player(p);
+    fs().delete_fluid_player(p);
 }
 void FluidEngine::DriverDeleter::operator()(fluid_audio_driver_t* p) const
 {
-    delete_fluid_audio_driver(p);
+    fs().delete_fluid_audio_driver(p);
 }
 
 FluidEngine::FluidEngine(EngineOptions options) : m_options(std::move(options))
@@ -120,7 +126,7 @@ void FluidEngine::build()
         publishReady(std::move(problem));
         if (ready) {
             yieldToTheWindow();
-            loaded = fluid_synth_sfload(m_synth.get(), bank.c_str(), 1) != FLUID_FAILED;
+            loaded = fs().fluid_synth_sfload(m_synth.get(), bank.c_str(), 1) != FLUID_FAILED;
         }
     } catch (...) {
         // Out of memory, most likely: the engine plays nothing.
@@ -135,49 +141,52 @@ void FluidEngine::build()
 
 std::string FluidEngine::buildUntilReady(std::string& bank)
 {
+    std::string why;
+    if (!loadFluidSynth(&why))
+        return "FluidSynth cannot be loaded: " + why;
     silenceLibraries(fluidLog);
     const std::string noSynth = "the FluidSynth synthesiser could not be started";
-    m_settings.reset(new_fluid_settings());
+    m_settings.reset(fs().new_fluid_settings());
     if (!m_settings)
         return noSynth;
     fluid_settings_t* settings = m_settings.get();
 
     // Only the presets the tune asks for are read from the bank, so a large
     // bank that a user installed does not slow the start.
-    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(settings, "synth.gain", kFluidGain);
+    fs().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fs().fluid_settings_setnum(settings, "synth.gain", kFluidGain);
     // A few voices sound at once in a background tune; fewer voices and no
     // chorus make the synthesiser quicker to build and lighter to run.
-    fluid_settings_setint(settings, "synth.polyphony", 64);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fs().fluid_settings_setint(settings, "synth.polyphony", 64);
+    fs().fluid_settings_setint(settings, "synth.chorus.active", 0);
     // Large periods keep the audio thread's wake-ups (and its CPU) low; two of
     // them keep what is still queued after a stop short (about 0.1 s).
-    fluid_settings_setint(settings, "audio.period-size", 4096);
-    fluid_settings_setint(settings, "audio.periods", 2);
+    fs().fluid_settings_setint(settings, "audio.period-size", 4096);
+    fs().fluid_settings_setint(settings, "audio.periods", 2);
     for (const auto& [name, value] : m_options.settings)
-        fluid_settings_setstr(settings, name.c_str(), value.c_str());
+        fs().fluid_settings_setstr(settings, name.c_str(), value.c_str());
 
     bank = m_options.soundBank;
     if (bank.empty()) {
         char* configured = nullptr;
-        if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured)
+        if (fs().fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured)
             bank = configured;
-        fluid_free(configured);
+        fs().fluid_free(configured);
         if (bank.empty())
             return "no General MIDI sound bank is set up";
     }
     if (std::string problem = soundBankProblem(bank); !problem.empty())
         return problem;
 
-    m_synth.reset(new_fluid_synth(settings));
+    m_synth.reset(fs().new_fluid_synth(settings));
     if (!m_synth)
         return noSynth;
-    m_player.reset(new_fluid_player(m_synth.get()));
+    m_player.reset(fs().new_fluid_player(m_synth.get()));
     if (!m_player)
         return noSynth;
     m_gate.synth = m_synth.get();
-    fluid_player_set_playback_callback(m_player.get(), passEvent, &m_gate);
-    fluid_player_set_tick_callback(m_player.get(), noteTick, &m_gate);
+    fs().fluid_player_set_playback_callback(m_player.get(), passEvent, &m_gate);
+    fs().fluid_player_set_tick_callback(m_player.get(), noteTick, &m_gate);
 
     // The player exists before the audio thread starts rendering the synth.
     if (!m_options.audioDrivers.empty() && !openAudioOutput())
@@ -217,7 +226,7 @@ bool FluidEngine::stillLoading()
 
 bool FluidEngine::load(std::span<const std::uint8_t> midi, std::int64_t lengthTicks)
 {
-    if (!m_player || fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
+    if (!m_player || fs().fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
         return false;
     m_length = lengthTicks;
     m_endTick.store(lengthTicks, std::memory_order_relaxed);
@@ -228,10 +237,10 @@ bool FluidEngine::load(std::span<const std::uint8_t> midi, std::int64_t lengthTi
 bool FluidEngine::openAudioOutput()
 {
     for (const std::string& name : m_options.audioDrivers) {
-        if (fluid_settings_setstr(m_settings.get(), "audio.driver", name.c_str()) != FLUID_OK)
+        if (fs().fluid_settings_setstr(m_settings.get(), "audio.driver", name.c_str()) != FLUID_OK)
             continue; // not built into this FluidSynth
         m_outputFailed.store(false, std::memory_order_relaxed);
-        m_driver.reset(new_fluid_audio_driver2(m_settings.get(), audioCallback, this));
+        m_driver.reset(fs().new_fluid_audio_driver2(m_settings.get(), audioCallback, this));
         if (m_driver)
             return true;
     }
@@ -260,8 +269,8 @@ int FluidEngine::renderBlock(int frames, int nfx, float* fx[], int nout, float* 
         return FLUID_OK;
     // A driver without buffers for the effects gets the reverb mixed into
     // the sound itself.
-    const int result = nfx > 0 ? fluid_synth_process(m_synth.get(), frames, nfx, fx, nout, out)
-                               : fluid_synth_process(m_synth.get(), frames, nout, out, nout, out);
+    const int result = nfx > 0 ? fs().fluid_synth_process(m_synth.get(), frames, nfx, fx, nout, out)
+                               : fs().fluid_synth_process(m_synth.get(), frames, nout, out, nout, out);
     // At the end of a file FluidSynth's player releases nothing, and it goes
     // on playing while anything sounds: a note whose note-off the file lacks
     // would sound for ever. So the end of the tune releases every note, held
@@ -269,11 +278,11 @@ int FluidEngine::renderBlock(int frames, int nfx, float* fx[], int nout, float* 
     if (!m_endReleased.load(std::memory_order_relaxed)
         && m_gate.tick.load(std::memory_order_relaxed) >= m_endTick.load(std::memory_order_relaxed)) {
         m_endReleased.store(true, std::memory_order_relaxed);
-        for (int channel = 0; channel < fluid_synth_count_midi_channels(m_synth.get()); ++channel) {
-            fluid_synth_cc(m_synth.get(), channel, 64, 0); // sustain
-            fluid_synth_cc(m_synth.get(), channel, 66, 0); // sostenuto
+        for (int channel = 0; channel < fs().fluid_synth_count_midi_channels(m_synth.get()); ++channel) {
+            fs().fluid_synth_cc(m_synth.get(), channel, 64, 0); // sustain
+            fs().fluid_synth_cc(m_synth.get(), channel, 66, 0); // sostenuto
         }
-        fluid_synth_all_notes_off(m_synth.get(), -1);
+        fs().fluid_synth_all_notes_off(m_synth.get(), -1);
     }
     return result;
 }
@@ -288,7 +297,7 @@ void FluidEngine::noticeEnd()
 {
     if (!m_playing)
         return;
-    if (fluid_player_get_status(m_player.get()) != FLUID_PLAYER_DONE
+    if (fs().fluid_player_get_status(m_player.get()) != FLUID_PLAYER_DONE
         && m_gate.tick.load(std::memory_order_relaxed) < m_length)
         return;
     {
@@ -296,7 +305,7 @@ void FluidEngine::noticeEnd()
         m_gate.open = false;
     }
     // The player itself stays busy while the last notes die away; it is done.
-    fluid_player_stop(m_player.get());
+    fs().fluid_player_stop(m_player.get());
     m_playing = false;
     m_position = m_length;
 }
@@ -325,7 +334,7 @@ bool FluidEngine::play()
     }
     // Only after a stop: while the bank loads, the synth's calls wait for it.
     if (m_reverbOff) {
-        fluid_synth_reverb_on(m_synth.get(), -1, 1);
+        fs().fluid_synth_reverb_on(m_synth.get(), -1, 1);
         m_reverbOff = false;
     }
     m_endReleased.store(false, std::memory_order_relaxed);
@@ -333,7 +342,7 @@ bool FluidEngine::play()
         std::lock_guard lock(m_gate.mutex);
         m_gate.open = true;
     }
-    if (fluid_player_play(m_player.get()) != FLUID_OK) {
+    if (fs().fluid_player_play(m_player.get()) != FLUID_OK) {
         std::lock_guard lock(m_gate.mutex);
         m_gate.open = false;
         return false;
@@ -352,13 +361,13 @@ void FluidEngine::stop()
         std::lock_guard lock(m_gate.mutex);
         m_gate.open = false;
     }
-    fluid_player_stop(m_player.get());
+    fs().fluid_player_stop(m_player.get());
     // The player would only release the notes, and their tails and the
     // reverb would go on sounding after the stop. Before the bank is in,
     // nothing has sounded (and the synth's calls would wait for the load).
     if (!stillLoading()) {
-        fluid_synth_all_sounds_off(m_synth.get(), -1);
-        fluid_synth_reverb_on(m_synth.get(), -1, 0);
+        fs().fluid_synth_all_sounds_off(m_synth.get(), -1);
+        fs().fluid_synth_reverb_on(m_synth.get(), -1, 0);
         m_reverbOff = true;
     }
     m_position = std::clamp<std::int64_t>(m_gate.tick.load(std::memory_order_relaxed), 0, m_length);
@@ -369,7 +378,7 @@ bool FluidEngine::seekToStart()
 {
     noticeEnd();
     stop();
-    if (fluid_player_seek(m_player.get(), 0) != FLUID_OK)
+    if (fs().fluid_player_seek(m_player.get(), 0) != FLUID_OK)
         return false;
     m_gate.tick.store(0, std::memory_order_relaxed);
     m_position = 0;
@@ -385,7 +394,7 @@ bool FluidEngine::watchOutput()
         m_driver.reset();
         return false;
     }
-    if (m_playing || stillLoading() || fluid_synth_get_active_voice_count(m_synth.get()) > 0) {
+    if (m_playing || stillLoading() || fs().fluid_synth_get_active_voice_count(m_synth.get()) > 0) {
         m_quietChecks = 0;
         return true;
     }

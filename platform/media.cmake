@@ -1,9 +1,10 @@
-# The media player: MIDI files on FluidSynth.
+# The media player: MIDI files on FluidSynth. The program does not link
+# FluidSynth: the engine's thread loads it (FluidSynthLibrary.h says why), so
+# only its headers are used here.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth>=2.3)
-# ALSA and GLib only to keep their messages off the terminal: ALSA's own, and
-# those of libinstpatch, FluidSynth's loader of DLS banks.
-pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET GLOBAL fluidsynth>=2.3)
+# GLib to keep libinstpatch's messages (FluidSynth's loader of DLS banks) off
+# the terminal; Qt has it loaded anyway.
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 
 target_sources(platform PRIVATE
@@ -11,12 +12,15 @@ target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/MediaPlayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FluidEngine.h
     ${CMAKE_CURRENT_LIST_DIR}/FluidEngine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FluidSynthLibrary.h
+    ${CMAKE_CURRENT_LIST_DIR}/FluidSynthLibrary.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MidiFile.h
     ${CMAKE_CURRENT_LIST_DIR}/MidiFile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SoundBank.h
     ${CMAKE_CURRENT_LIST_DIR}/SoundBank.cpp
 )
-target_link_libraries(platform PUBLIC PkgConfig::FLUIDSYNTH PRIVATE PkgConfig::ALSA PkgConfig::GLIB)
+target_include_directories(platform SYSTEM PUBLIC ${FLUIDSYNTH_INCLUDE_DIRS})
+target_link_libraries(platform PRIVATE PkgConfig::GLIB ${CMAKE_DL_LIBS})
 
 # The tune: written at build time from the notes in tools/make_tune.cpp and
 # put beside the executable, where a bare "muza.mid" is found.

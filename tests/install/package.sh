@@ -1,8 +1,9 @@
 #!/bin/bash
 # The Debian package builds from this tree, is called tarvik, depends on the
-# libraries the program links and on a General MIDI sound bank, recommends
-# Qt's Wayland plugin, names as its maintainer the address that the About
-# window shows, and holds the same files as the staged install.
+# libraries the program links, on FluidSynth (which it loads) and on a General
+# MIDI sound bank, recommends Qt's Wayland plugin, names as its maintainer the
+# address that the About window shows, and holds the same files as the staged
+# install.
 # usage: package.sh CPACK BUILD_DIR STAGE_DIR WORK_DIR SOURCE_DIR
 set -euo pipefail
 cpack=$1 build=$2 stage=$3 work=$4 source=$5

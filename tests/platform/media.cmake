@@ -1,6 +1,7 @@
 # The check of MIDI files, and its agreement with FluidSynth's own player.
 add_executable(tst_midifile tst_midifile.cpp MidiBuilder.h)
-target_link_libraries(tst_midifile PRIVATE platform Qt6::Test)
+# It runs FluidSynth's own player beside the check, so it links FluidSynth.
+target_link_libraries(tst_midifile PRIVATE platform Qt6::Test PkgConfig::FLUIDSYNTH)
 target_compile_definitions(tst_midifile PRIVATE TARVIK_TUNE_PATH="${TARVIK_TUNE}")
 add_dependencies(tst_midifile tune)
 add_test(NAME tst_midifile COMMAND tst_midifile)
