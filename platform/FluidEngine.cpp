@@ -1,5 +1,6 @@
 #include "FluidEngine.h"
 
+#include "AudioOutputProbe.h"
 #include "FluidSynthLibrary.h"
 #include "SoundBank.h"
 
@@ -71,11 +72,15 @@ std::string driverList(const std::vector<std::string>& drivers)
 }
 
 // The bank's load is the longest step and nothing waits for it but the
-// tune's first note: it gives way to the window being built and drawn.
+// tune's first note: it gives way to the window and its user.
 void yieldToTheWindow()
 {
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 }
+
+// The bank FluidSynth plays on when none is named, as the library was built
+// with; known without loading it.
+const char* const kDefaultBank = TARVIK_FLUIDSYNTH_DEFAULT_BANK;
 
 } // namespace
 
@@ -96,15 +101,22 @@ void FluidEngine::DriverDeleter::operator()(fluid_audio_driver_t* p) const
     fs().delete_fluid_audio_driver(p);
 }
 
-FluidEngine::FluidEngine(EngineOptions options) : m_options(std::move(options))
-{
-    m_builder = std::thread([this] { build(); });
-}
+FluidEngine::FluidEngine(EngineOptions options) : m_options(std::move(options)) {}
 
 FluidEngine::~FluidEngine()
 {
-    m_builder.join();
+    if (m_builder.joinable())
+        m_builder.join();
     // The members go in the order FluidSynth asks for.
+}
+
+void FluidEngine::start()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_started)
+        return;
+    m_started = true;
+    m_builder = std::thread([this] { build(); });
 }
 
 // FluidSynth's audio drivers end their thread when writing fails (the sound
@@ -113,6 +125,18 @@ void FluidEngine::fluidLog(int level, const char*, void*)
 {
     if (level <= FLUID_ERR && t_outputOf)
         t_outputOf->m_outputFailed.store(true, std::memory_order_relaxed);
+}
+
+std::string FluidEngine::problemAtOpen()
+{
+    const std::string bank = m_options.soundBank.empty() ? kDefaultBank : m_options.soundBank;
+    if (!bank.empty()) {
+        if (std::string problem = soundBankProblem(bank); !problem.empty())
+            return problem;
+        if (m_options.audioDrivers.empty() || audioOutputLikely(m_options))
+            return {};
+    }
+    return waitUntilReady();
 }
 
 void FluidEngine::build()
@@ -175,6 +199,7 @@ std::string FluidEngine::buildUntilReady(std::string& bank)
         if (bank.empty())
             return "no General MIDI sound bank is set up";
     }
+    // Looked at again: the library may name another bank than it was built with.
     if (std::string problem = soundBankProblem(bank); !problem.empty())
         return problem;
 
@@ -194,18 +219,37 @@ std::string FluidEngine::buildUntilReady(std::string& bank)
     return {};
 }
 
+// What was asked of an engine still being built is done here, under the same
+// lock as the asking, so that nothing asked is lost or done twice.
 void FluidEngine::publishReady(std::string problem)
 {
     std::lock_guard lock(m_mutex);
     if (m_ready)
         return;
     m_problem = std::move(problem);
+    if (m_problem.empty()) {
+        if (!m_pendingTune.empty()
+            && fs().fluid_player_add_mem(m_player.get(), m_pendingTune.data(), m_pendingTune.size()) != FLUID_OK)
+            m_problem = "the MIDI player refused the tune";
+        else if (m_pendingPlay)
+            startPlaying();
+        m_pendingTune = {};
+    }
     m_ready = true;
     m_changed.notify_all();
 }
 
+FluidEngine::Stage FluidEngine::stage()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_ready)
+        return Stage::Building;
+    return m_problem.empty() ? Stage::Built : Stage::Failed;
+}
+
 std::string FluidEngine::waitUntilReady()
 {
+    start();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_ready; });
     return m_problem;
@@ -213,6 +257,7 @@ std::string FluidEngine::waitUntilReady()
 
 bool FluidEngine::waitUntilLoaded()
 {
+    start();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_loadDone; });
     return m_loaded.load(std::memory_order_acquire);
@@ -226,8 +271,15 @@ bool FluidEngine::stillLoading()
 
 bool FluidEngine::load(std::span<const std::uint8_t> midi, std::int64_t lengthTicks)
 {
-    if (!m_player || fs().fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
-        return false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ready) {
+            m_pendingTune.assign(midi.begin(), midi.end());
+        } else if (!m_problem.empty()
+                   || fs().fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK) {
+            return false;
+        }
+    }
     m_length = lengthTicks;
     m_endTick.store(lengthTicks, std::memory_order_relaxed);
     m_position = 0;
@@ -250,6 +302,11 @@ bool FluidEngine::openAudioOutput()
 bool FluidEngine::outputFailed() const
 {
     return m_driver && m_outputFailed.load(std::memory_order_relaxed);
+}
+
+bool FluidEngine::hasAudioOutput()
+{
+    return stage() == Stage::Built && m_driver != nullptr;
 }
 
 int FluidEngine::audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[])
@@ -312,26 +369,18 @@ void FluidEngine::noticeEnd()
 
 std::int64_t FluidEngine::position()
 {
+    if (stage() != Stage::Built)
+        return m_position;
     noticeEnd();
     if (m_playing)
         return std::clamp<std::int64_t>(m_gate.tick.load(std::memory_order_relaxed), 0, m_length);
     return m_position;
 }
 
-bool FluidEngine::play()
+// The steps of a play that the player and the gate need; the audio output
+// is the caller's.
+void FluidEngine::startPlaying()
 {
-    noticeEnd();
-    if (m_playing)
-        return true;
-    // Played from its end, a tune has nothing left to play.
-    if (m_position >= m_length)
-        return true;
-    if (!m_options.audioDrivers.empty()) {
-        if (outputFailed())
-            m_driver.reset();
-        if (!m_driver && !openAudioOutput())
-            return false;
-    }
     // Only after a stop: while the bank loads, the synth's calls wait for it.
     if (m_reverbOff) {
         fs().fluid_synth_reverb_on(m_synth.get(), -1, 1);
@@ -345,15 +394,52 @@ bool FluidEngine::play()
     if (fs().fluid_player_play(m_player.get()) != FLUID_OK) {
         std::lock_guard lock(m_gate.mutex);
         m_gate.open = false;
-        return false;
+        return;
     }
     m_playing = true;
     m_quietChecks = 0;
-    return true;
+}
+
+bool FluidEngine::play()
+{
+    // Played from its end, a tune has nothing left to play.
+    if (m_position >= m_length)
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ready) {
+            m_pendingPlay = true;
+            return true;
+        }
+        if (!m_problem.empty())
+            return false;
+    }
+    noticeEnd();
+    if (m_playing)
+        return true;
+    if (m_position >= m_length)
+        return true;
+    if (!m_options.audioDrivers.empty()) {
+        if (outputFailed())
+            m_driver.reset();
+        if (!m_driver && !openAudioOutput())
+            return false;
+    }
+    startPlaying();
+    return m_playing;
 }
 
 void FluidEngine::stop()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ready) {
+            m_pendingPlay = false;
+            return;
+        }
+        if (!m_problem.empty())
+            return;
+    }
     noticeEnd();
     if (!m_playing)
         return;
@@ -376,7 +462,9 @@ void FluidEngine::stop()
 
 bool FluidEngine::seekToStart()
 {
-    noticeEnd();
+    // Until the engine is built the tune stands at its start.
+    if (stage() != Stage::Built)
+        return true;
     stop();
     if (fs().fluid_player_seek(m_player.get(), 0) != FLUID_OK)
         return false;
@@ -387,6 +475,16 @@ bool FluidEngine::seekToStart()
 
 bool FluidEngine::watchOutput()
 {
+    if (m_options.audioDrivers.empty())
+        return false;
+    switch (stage()) {
+    case Stage::Building:
+        return true;
+    case Stage::Failed:
+        return false;
+    case Stage::Built:
+        break;
+    }
     noticeEnd();
     if (!m_driver)
         return false;

@@ -32,15 +32,20 @@ inline constexpr double kFluidGain = 0.9;
 // One tune on FluidSynth: its settings, synthesiser, MIDI player and audio
 // output, destroyed in the reverse order (driver, player, synth, settings).
 //
-// Building starts on a thread of its own when the engine is created, and
-// uses nothing but the C APIs of FluidSynth and the system, so it may start
-// before the application object. It comes in two steps:
-//  - ready: the sound bank has been looked at (its outline only), and the
-//    synthesiser, the player and the audio output exist; waitUntilReady()
-//    tells what stands in the way of playing, if anything;
-//  - loaded: the bank is loaded (tens of milliseconds). Until then the audio
-//    output renders silence and the player's clock stands still, so a tune
-//    played before that starts once the bank is in, from its beginning.
+// Nothing is built until start(); then a thread of the engine's own loads
+// FluidSynth and builds, using nothing but the C APIs of FluidSynth and the
+// system. Loading FluidSynth, its synthesiser and its sound bank keeps a core
+// busy for some 80 ms, which would slow the window being built beside it, so
+// the program starts the engine once its window is up; problemAtOpen() tells
+// beforehand, without FluidSynth, whatever it can. The build comes in two
+// steps:
+//  - ready: the synthesiser, the player and the audio output exist, or it is
+//    known why they cannot (waitUntilReady());
+//  - loaded: the bank is loaded. Until then the audio output renders silence
+//    and the player's clock stands still, so a tune played before that starts
+//    once the bank is in, from its beginning.
+// The tune can be loaded and played before the engine is ready; what was
+// asked is done when it is.
 //
 // FluidSynth's player reports the same status after a stop and after the
 // end, and may jump elsewhere when played after its end, so the position, the
@@ -54,13 +59,24 @@ public:
     FluidEngine(const FluidEngine&) = delete;
     FluidEngine& operator=(const FluidEngine&) = delete;
 
-    // Waits until the engine is ready; returns why it cannot play ("no audio
-    // output could be opened; tried PulseAudio and ALSA"), or an empty string.
+    // Starts building; later calls do nothing.
+    void start();
+
+    // Why the engine will not play, told before it is built where that can be
+    // done cheaply: a sound bank that is missing or damaged, and whether an
+    // audio output is there to take the sound. Where it cannot be told, the
+    // engine is started and its answer awaited. Empty: nothing is known to be
+    // in the way.
+    std::string problemAtOpen();
+    // Starts the engine if need be and waits until it is ready; returns why
+    // it cannot play ("no audio output could be opened; tried PulseAudio and
+    // ALSA"), or an empty string.
     std::string waitUntilReady();
-    // Waits until the bank is loaded; false if it could not be.
+    // Starts the engine if need be and waits until the bank is loaded; false
+    // if it could not be.
     bool waitUntilLoaded();
 
-    // Hands a checked MIDI file to the player (a ready engine only).
+    // Hands a checked MIDI file to the player.
     bool load(std::span<const std::uint8_t> midi, std::int64_t lengthTicks);
 
     // Starts playing from the position and returns at once. False when the
@@ -79,7 +95,7 @@ public:
     // server went away) is closed too. Call about twice a second while it
     // returns true.
     bool watchOutput();
-    bool hasAudioOutput() const { return m_driver != nullptr; }
+    bool hasAudioOutput();
 
     // Renders the next frames as the audio output's thread does, for an
     // engine built without one.
@@ -110,24 +126,33 @@ public:
     };
 
 private:
+    // What the engine's state allows a call of the owning thread to do.
+    enum class Stage { Building, Failed, Built };
+    Stage stage();
+
     void build();
     std::string buildUntilReady(std::string& bank);
     void publishReady(std::string problem);
+    void startPlaying();
     bool openAudioOutput();
     bool outputFailed() const;
     bool stillLoading();
-    static void fluidLog(int level, const char* message, void* data);
     void noticeEnd();
     int renderBlock(int frames, int nfx, float* fx[], int nout, float* out[]);
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
+    static void fluidLog(int level, const char* message, void* data);
 
     const EngineOptions m_options;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
+    bool m_started = false;
     bool m_ready = false;
     bool m_loadDone = false;
     std::string m_problem;
+    // Asked before the engine was ready; done when it is.
+    std::vector<std::uint8_t> m_pendingTune;
+    bool m_pendingPlay = false;
 
     Gate m_gate;
     std::atomic<bool> m_loaded{false};

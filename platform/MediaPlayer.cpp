@@ -119,7 +119,7 @@ void TMediaPlayer::Open()
         } catch (const MidiFileError& e) {
             throw EMCIDeviceError("Cannot open " + file + ": " + e.what());
         }
-        if (const std::string problem = m_engine->waitUntilReady(); !problem.empty())
+        if (const std::string problem = m_engine->problemAtOpen(); !problem.empty())
             throw EMCIDeviceError("Cannot play " + file + ": " + problem);
         if (!m_engine->load(bytes, info.lengthTicks))
             throw EMCIDeviceError("Unknown error code");
@@ -127,6 +127,12 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError("Unknown error code");
     }
     m_open = true;
+    // Unless opening needed it already, the engine is built once the event
+    // loop runs: after the window that opens the tune at its creation is up.
+    QTimer::singleShot(0, this, [this] {
+        if (m_engine)
+            m_engine->start();
+    });
 }
 
 void TMediaPlayer::noDevice() const
@@ -141,7 +147,7 @@ void TMediaPlayer::Play()
     // A device error here changes nothing and is not reported.
     if (m_engine->position() == m_engine->length())
         m_engine->seekToStart();
-    if (m_engine->play() && m_engine->hasAudioOutput())
+    if (m_engine->play())
         m_watch.start();
 }
 

@@ -34,9 +34,10 @@ void SetMediaEngineOptions(const EngineOptions& options);
 // ".midi") on FluidSynth: opens FileName, plays and stops it, and closes the
 // device when it is destroyed.
 //
-// Creating the player starts building its engine in the background (sound
-// bank, synthesiser, audio output), so that Open, which comes a little later,
-// rarely waits; the bank goes on loading after Open has returned.
+// Open checks the file, the sound bank's outline and that an audio output is
+// there without loading FluidSynth; the engine (FluidSynth, its synthesiser
+// and sound bank) is built in the background once the event loop runs, so the
+// window that opens the tune while it is built is not kept waiting for it.
 class TMediaPlayer : public QObject {
 public:
     explicit TMediaPlayer(QObject* owner = nullptr);

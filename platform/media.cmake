@@ -10,6 +10,8 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/MediaPlayer.h
     ${CMAKE_CURRENT_LIST_DIR}/MediaPlayer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AudioOutputProbe.h
+    ${CMAKE_CURRENT_LIST_DIR}/AudioOutputProbe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FluidEngine.h
     ${CMAKE_CURRENT_LIST_DIR}/FluidEngine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FluidSynthLibrary.h
@@ -20,6 +22,23 @@ target_sources(platform PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SoundBank.cpp
 )
 target_include_directories(platform SYSTEM PUBLIC ${FLUIDSYNTH_INCLUDE_DIRS})
+
+# The bank FluidSynth plays on when none is named, asked of the library at
+# configure time, so that opening the tune can look at it before FluidSynth
+# is loaded. (Should the library name another at run time, the engine looks
+# at that one when it is built.)
+try_run(_bank_run _bank_compiled ${CMAKE_BINARY_DIR}/fluidsynth-default-bank
+    SOURCES ${PROJECT_SOURCE_DIR}/cmake/FluidSynthDefaultBank.cpp
+    LINK_LIBRARIES PkgConfig::FLUIDSYNTH
+    COMPILE_OUTPUT_VARIABLE _bank_compile_output
+    RUN_OUTPUT_VARIABLE TARVIK_FLUIDSYNTH_DEFAULT_BANK)
+if(NOT _bank_compiled OR NOT _bank_run EQUAL 0)
+    message(FATAL_ERROR "FluidSynth's default sound bank could not be asked for:\n${_bank_compile_output}")
+endif()
+string(STRIP "${TARVIK_FLUIDSYNTH_DEFAULT_BANK}" TARVIK_FLUIDSYNTH_DEFAULT_BANK)
+message(STATUS "FluidSynth's default sound bank: ${TARVIK_FLUIDSYNTH_DEFAULT_BANK}")
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/FluidEngine.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    TARVIK_FLUIDSYNTH_DEFAULT_BANK="${TARVIK_FLUIDSYNTH_DEFAULT_BANK}")
 target_link_libraries(platform PRIVATE PkgConfig::GLIB ${CMAKE_DL_LIBS})
 
 # The tune: written at build time from the notes in tools/make_tune.cpp and

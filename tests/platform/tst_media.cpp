@@ -3,6 +3,7 @@
 // file that the player would not play, and where a bare file name is looked
 // for.
 
+#include "AudioOutputProbe.h"
 #include "MidiBuilder.h"
 #include "RenderedEngine.h"
 
@@ -12,10 +13,13 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
@@ -89,6 +93,8 @@ private slots:
     void constructsThePlayerRefuses_data();
     void constructsThePlayerRefuses();
     void damagedBankIsQuiet();
+    void audioOutputProbe_data();
+    void audioOutputProbe();
 
     void search_data();
     void search();
@@ -517,6 +523,97 @@ void TestMediaPlayer::damagedBankIsQuiet()
         });
         QVERIFY2(printed.isEmpty(), printed.constData());
     }
+}
+
+namespace {
+
+// A Unix socket that accepts connections, as a sound server's does.
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const QString& path)
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()) + 1);
+        if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(m_fd, 4) != 0)
+            qFatal("cannot listen on %s", name.constData());
+    }
+    ~ListeningSocket() { close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+// Opening decides from these, without FluidSynth, whether it has to build the
+// engine at once to learn whether an output will open.
+void TestMediaPlayer::audioOutputProbe_data()
+{
+    QTest::addColumn<QStringList>("drivers");
+    QTest::addColumn<QString>("runtimeSocket");   // under XDG_RUNTIME_DIR: "listening", "stale", ""
+    QTest::addColumn<QString>("pulseServer");     // PULSE_SERVER; %1: the temporary folder
+    QTest::addColumn<QString>("serverSetting");   // audio.pulseaudio.server; %1 as above
+    QTest::addColumn<bool>("likely");
+
+    const QStringList pulse{"pulseaudio"};
+    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << true;
+    QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << false;
+    QTest::newRow("no server") << pulse << "" << "" << "" << false;
+    QTest::newRow("PULSE_SERVER names the server")
+        << pulse << "" << "unix:%1/other/native" << "" << true;
+    QTest::newRow("PULSE_SERVER names one that is not there")
+        << pulse << "listening" << "unix:%1/absent" << "" << false;
+    QTest::newRow("a network server is not looked at")
+        << pulse << "listening" << "tcp:localhost:4713" << "" << false;
+    QTest::newRow("the setting wins over the environment")
+        << pulse << "listening" << "" << "unix:%1/absent" << false;
+    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << false;
+}
+
+void TestMediaPlayer::audioOutputProbe()
+{
+    QFETCH(QStringList, drivers);
+    QFETCH(QString, runtimeSocket);
+    QFETCH(QString, pulseServer);
+    QFETCH(QString, serverSetting);
+    QFETCH(bool, likely);
+
+    const QDir root(m_dir->path());
+    root.mkpath("pulse");
+    root.mkpath("other");
+    std::unique_ptr<ListeningSocket> server;
+    std::unique_ptr<ListeningSocket> other = std::make_unique<ListeningSocket>(root.filePath("other/native"));
+    if (runtimeSocket == "listening") {
+        server = std::make_unique<ListeningSocket>(root.filePath("pulse/native"));
+    } else if (runtimeSocket == "stale") {
+        ListeningSocket({root.filePath("pulse/native")});
+    }
+
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedServer = qgetenv("PULSE_SERVER");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+    if (pulseServer.isEmpty())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", pulseServer.arg(m_dir->path()).toUtf8());
+
+    EngineOptions options;
+    options.audioDrivers.clear();
+    for (const QString& driver : drivers)
+        options.audioDrivers.push_back(driver.toStdString());
+    if (!serverSetting.isEmpty())
+        options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
+    const bool result = audioOutputLikely(options);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedServer.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", savedServer);
+    QCOMPARE(result, likely);
 }
 
 void TestMediaPlayer::search_data()
