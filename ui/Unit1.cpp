@@ -60,8 +60,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
 {
-    // Created first, so that its synthesiser and audio output get ready while
-    // the rest of the window is being built.
+    // Never shown; it belongs to the window and goes with it.
     MediaPlayer1 = new TMediaPlayer(this);
     SubstituteMissingFaces();
     ui->setupUi(this);
