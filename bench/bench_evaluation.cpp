@@ -6,8 +6,8 @@
 // The ratio of the first two is printed at the end of the run:
 //   bench_evaluation --benchmark_filter='wholeSpace|snprintfReference'
 //       --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
-#include "EvaluateBands.h"
-#include "NumberFormat.h"
+#include "evaluation/EvaluateBands.h"
+#include "evaluation/NumberFormat.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,10 +10,10 @@
 // Prints the milliseconds taken (window: built, and with PROBE_SHOW shown
 // too; direct: opened, engine ready), or fails if the tune did not open.
 
-#include "Application.h"
-#include "FluidEngine.h"
-#include "MediaPlayer.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/FluidEngine.h"
+#include "platform/MediaPlayer.h"
+#include "ui/Unit1.h"
 
 #include <QElapsedTimer>
 #include <QWindow>

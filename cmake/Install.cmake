@@ -1,6 +1,5 @@
 # What `cmake --install` puts on a Linux desktop, and the Debian package made
-# from it by CPack. Every piece is guarded, so that the build goes on while a
-# piece is still missing; the staged-install test says which one.
+# from it by CPack; tests/install looks at both.
 include(GNUInstallDirs)
 
 # A build tree configured before these defaults holds the old ones, which
@@ -25,19 +24,15 @@ set(TARVIK_PACKAGE_MAINTAINER "Tarvik developers <tarvik@example.org>"
 set(TARVIK_APPSTREAM_ID io.github.tarvik.Tarvik)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
-if(TARGET Tarvik)
-    # Our own libraries are static and the rest are the system's: the
-    # installed program needs no library search path of its own (Qt's
-    # project setup would give it $ORIGIN/../lib).
-    set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
-    install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# Our own libraries are static and the rest are the system's: the installed
+# program needs no library search path of its own (Qt's project setup would
+# give it $ORIGIN/../lib).
+set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
+install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The media layer looks for the tune in ../share/tarvik beside the program.
-# It is written into the build tree while building.
-if(DEFINED TARVIK_TUNE)
-    install(FILES ${TARVIK_TUNE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
-endif()
+# The media player looks for the tune in ../share/tarvik beside the program.
+# tools/ writes it into the build tree while building.
+install(FILES ${TARVIK_TUNE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
 
 install(FILES ${_packaging}/tarvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
@@ -119,35 +114,33 @@ install(FILES ${_docs}/man/Tarvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The icon in the hicolor theme, drawn at each size by the same program that
 # draws the window icon, from the same shapes; the scalable one is its SVG
 # output on a square page.
-if(TARGET main_pictures)
-    set(_icons ${CMAKE_BINARY_DIR}/packaging/icons)
-    # The drawing program may be built with the sanitizers; a leak report at
-    # its exit must not stop the build.
-    set(_draw ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-        $<TARGET_FILE:main_pictures>)
-    set(_icon_files)
-    foreach(_size 32 48 128)
-        set(_png ${_icons}/${_size}x${_size}/tarvik.png)
-        add_custom_command(OUTPUT ${_png}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${_icons}/${_size}x${_size}
-            COMMAND ${_draw} --icon ${_size} ${_png}
-            DEPENDS main_pictures
-            COMMENT "Drawing the ${_size} x ${_size} icon"
-            VERBATIM)
-        install(FILES ${_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
-        list(APPEND _icon_files ${_png})
-    endforeach()
-    set(_svg ${_icons}/scalable/tarvik.svg)
-    add_custom_command(OUTPUT ${_svg}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${_icons}/scalable
-        COMMAND ${_draw} --icon-svg ${_icons}/drawing.svg
-        COMMAND ${CMAKE_COMMAND} -DIN=${_icons}/drawing.svg -DOUT=${_svg} -P ${_packaging}/square-svg.cmake
-        DEPENDS main_pictures ${_packaging}/square-svg.cmake
-        COMMENT "Writing the scalable icon"
+set(_icons ${CMAKE_BINARY_DIR}/packaging/icons)
+# The drawing program may be built with the sanitizers; a leak report at
+# its exit must not stop the build.
+set(_draw ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+    $<TARGET_FILE:main_pictures>)
+set(_icon_files)
+foreach(_size 32 48 128)
+    set(_png ${_icons}/${_size}x${_size}/tarvik.png)
+    add_custom_command(OUTPUT ${_png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_icons}/${_size}x${_size}
+        COMMAND ${_draw} --icon ${_size} ${_png}
+        DEPENDS main_pictures
+        COMMENT "Drawing the ${_size} x ${_size} icon"
         VERBATIM)
-    install(FILES ${_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-    add_custom_target(tarvik_icons ALL DEPENDS ${_icon_files} ${_svg})
-endif()
+    install(FILES ${_png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+    list(APPEND _icon_files ${_png})
+endforeach()
+set(_svg ${_icons}/scalable/tarvik.svg)
+add_custom_command(OUTPUT ${_svg}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_icons}/scalable
+    COMMAND ${_draw} --icon-svg ${_icons}/drawing.svg
+    COMMAND ${CMAKE_COMMAND} -DIN=${_icons}/drawing.svg -DOUT=${_svg} -P ${_packaging}/square-svg.cmake
+    DEPENDS main_pictures ${_packaging}/square-svg.cmake
+    COMMENT "Writing the scalable icon"
+    VERBATIM)
+install(FILES ${_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+add_custom_target(tarvik_icons ALL DEPENDS ${_icon_files} ${_svg})
 
 # The Debian package: `make package`, i.e. `cpack -G DEB` in the build tree.
 set(CPACK_GENERATOR DEB)

@@ -1,4 +1,4 @@
-#include "BandColours.h"
+#include "evaluation/BandColours.h"
 
 #include <optional>
 

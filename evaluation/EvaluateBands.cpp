@@ -1,7 +1,7 @@
-#include "EvaluateBands.h"
+#include "evaluation/EvaluateBands.h"
 
-#include "BandColours.h"
-#include "NumberFormat.h"
+#include "evaluation/BandColours.h"
+#include "evaluation/NumberFormat.h"
 
 #include <array>
 #include <cstddef>

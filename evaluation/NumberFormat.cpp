@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "evaluation/NumberFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "AccessibleSelector.h"
+#include "platform/AccessibleSelector.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

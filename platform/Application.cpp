@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "AccessibleSelector.h"
-#include "Exception.h"
-#include "MessageBoxes.h"
-#include "QtMessages.h"
+#include "platform/AccessibleSelector.h"
+#include "platform/Exception.h"
+#include "platform/MessageBoxes.h"
+#include "platform/QtMessages.h"
 
 #include <QEvent>
 #include <QFile>

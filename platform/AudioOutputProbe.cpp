@@ -1,6 +1,6 @@
-#include "AudioOutputProbe.h"
+#include "platform/AudioOutputProbe.h"
 
-#include "FluidEngine.h"
+#include "platform/FluidEngine.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "FluidEngine.h"
+#include "platform/FluidEngine.h"
 
-#include "AudioOutputProbe.h"
-#include "FluidSynthLibrary.h"
-#include "SoundBank.h"
+#include "platform/AudioOutputProbe.h"
+#include "platform/FluidSynthLibrary.h"
+#include "platform/SoundBank.h"
 
 #include <glib.h>
 

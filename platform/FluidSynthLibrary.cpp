@@ -1,4 +1,4 @@
-#include "FluidSynthLibrary.h"
+#include "platform/FluidSynthLibrary.h"
 
 #include <dlfcn.h>
 

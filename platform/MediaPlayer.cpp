@@ -1,7 +1,7 @@
-#include "MediaPlayer.h"
+#include "platform/MediaPlayer.h"
 
-#include "FluidEngine.h"
-#include "MidiFile.h"
+#include "platform/FluidEngine.h"
+#include "platform/MidiFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

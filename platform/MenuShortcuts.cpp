@@ -1,4 +1,4 @@
-#include "MenuShortcuts.h"
+#include "platform/MenuShortcuts.h"
 
 #include <QAction>
 #include <QApplication>

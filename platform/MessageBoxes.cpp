@@ -1,6 +1,6 @@
-#include "MessageBoxes.h"
+#include "platform/MessageBoxes.h"
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QMessageBox>

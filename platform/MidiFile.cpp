@@ -1,4 +1,4 @@
-#include "MidiFile.h"
+#include "platform/MidiFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "ModalShow.h"
+#include "platform/ModalShow.h"
 
 #include <QApplication>
 #include <QDialog>

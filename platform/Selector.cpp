@@ -1,4 +1,4 @@
-#include "Selector.h"
+#include "platform/Selector.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "SoundBank.h"
+#include "platform/SoundBank.h"
 
 #include <array>
 #include <cerrno>

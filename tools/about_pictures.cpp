@@ -13,7 +13,7 @@
 // photo to 65 x 57), so shapes here are drawn taller or narrower than they
 // will look.
 
-#include "PartColours.h"
+#include "tools/PartColours.h"
 
 #include <QColor>
 #include <QDir>

@@ -18,7 +18,7 @@
 // Both pictures are described once, as a list of simple shapes in a design
 // box, and that list is either painted or written out as SVG.
 
-#include "PartColours.h"
+#include "tools/PartColours.h"
 
 #include <QColor>
 #include <QDir>

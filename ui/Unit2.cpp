@@ -1,8 +1,8 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 
 #include "ui_Unit2.h"
 
-#include "Picture.h"
+#include "platform/Picture.h"
 
 #include <QKeyEvent>
 #include <QLabel>

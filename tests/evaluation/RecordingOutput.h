@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EvaluateBands.h"
+#include "evaluation/EvaluateBands.h"
 
 #include <string>
 #include <vector>

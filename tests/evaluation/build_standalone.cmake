@@ -2,9 +2,9 @@
 # the driver and compares what it prints.
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-file(GLOB sources ${SOURCE_DIR}/*.cpp)
+file(GLOB sources ${ROOT_DIR}/evaluation/*.cpp)
 execute_process(
-    COMMAND ${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Werror -I ${SOURCE_DIR} ${sources} ${DRIVER}
+    COMMAND ${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Werror -I ${ROOT_DIR} ${sources} ${DRIVER}
             -o ${WORK_DIR}/driver
     RESULT_VARIABLE result
     ERROR_VARIABLE errors)

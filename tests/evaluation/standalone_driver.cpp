@@ -1,6 +1,6 @@
 // Drives the evaluation from outside any window: built from the evaluation's
 // sources and this file alone, with nothing but the compiler.
-#include "EvaluateBands.h"
+#include "evaluation/EvaluateBands.h"
 
 #include <iostream>
 

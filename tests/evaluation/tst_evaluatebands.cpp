@@ -1,6 +1,6 @@
-#include "EvaluateBands.h"
+#include "evaluation/EvaluateBands.h"
 
-#include "RecordingOutput.h"
+#include "tests/evaluation/RecordingOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "NumberFormat.h"
+#include "evaluation/NumberFormat.h"
 
-#include "BandColours.h"
+#include "evaluation/BandColours.h"
 
 #include <gtest/gtest.h>
 

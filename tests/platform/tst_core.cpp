@@ -2,14 +2,14 @@
 // separator, errors escaping handlers), the two boxes, the selector and the
 // priority of menu shortcuts.
 
-#include "Application.h"
-#include "Exception.h"
-#include "Handlers.h"
-#include "MenuShortcuts.h"
-#include "MessageBoxes.h"
-#include "ModalBoxes.h"
-#include "Selector.h"
-#include "TestApplication.h"
+#include "platform/Application.h"
+#include "platform/Exception.h"
+#include "platform/Handlers.h"
+#include "platform/MenuShortcuts.h"
+#include "platform/MessageBoxes.h"
+#include "tests/platform/BoxWatcher.h"
+#include "platform/Selector.h"
+#include "tests/platform/TestApplication.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,6 +1,6 @@
-#include "OpenDocument.h"
+#include "platform/OpenDocument.h"
 
-#include "DesktopRecorder.h"
+#include "tests/platform/DesktopRecorder.h"
 
 #include <QApplication>
 #include <QDesktopServices>

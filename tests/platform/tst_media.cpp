@@ -3,9 +3,9 @@
 // file that the player would not play, and where a bare file name is looked
 // for.
 
-#include "AudioOutputProbe.h"
-#include "MidiBuilder.h"
-#include "RenderedEngine.h"
+#include "platform/AudioOutputProbe.h"
+#include "tests/platform/MidiTrack.h"
+#include "tests/platform/RenderedPlayers.h"
 
 #include <QDir>
 #include <QFile>

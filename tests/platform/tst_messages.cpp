@@ -3,8 +3,8 @@
 // child with the program's application object, and reads what the child
 // wrote on its standard error.
 
-#include "Application.h"
-#include "OpenDocument.h"
+#include "platform/Application.h"
+#include "platform/OpenDocument.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 // The check of a standard MIDI file that opening does before FluidSynth sees
 // it, and its agreement with FluidSynth's own player.
 
-#include "MidiBuilder.h"
-#include "MidiFile.h"
+#include "tests/platform/MidiTrack.h"
+#include "platform/MidiFile.h"
 
 #include <fluidsynth.h>
 

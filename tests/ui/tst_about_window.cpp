@@ -1,11 +1,11 @@
 // The About window and the help command as the main window runs them.
 
-#include "Application.h"
-#include "DesktopRecorder.h"
-#include "MidiBuilder.h"
-#include "RenderedEngine.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "platform/Application.h"
+#include "tests/platform/DesktopRecorder.h"
+#include "tests/platform/MidiTrack.h"
+#include "tests/platform/RenderedPlayers.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QApplication>

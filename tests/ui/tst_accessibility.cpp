@@ -2,12 +2,12 @@
 // interfaces: the name and role of every control of the main window, its menu
 // and the About window, and the texts of the message boxes.
 
-#include "Application.h"
-#include "MessageBoxes.h"
-#include "ModalBoxes.h"
-#include "TestApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "platform/Application.h"
+#include "platform/MessageBoxes.h"
+#include "tests/platform/BoxWatcher.h"
+#include "tests/platform/TestApplication.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,11 +1,11 @@
 // The main window as a person uses it: start-up state, layout, the menu and
 // its keys, evaluations through the selectors and "OK", and the boxes.
 
-#include "Application.h"
-#include "ModalBoxes.h"
-#include "TestApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "platform/Application.h"
+#include "tests/platform/BoxWatcher.h"
+#include "tests/platform/TestApplication.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -4,11 +4,11 @@
 // needs. The main window starts as the program starts it, with "muza.mid"
 // from the working folder; what reaches the sink is recorded from its monitor.
 
-#include "Application.h"
-#include "MediaPlayer.h"
-#include "ModalBoxes.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "platform/Application.h"
+#include "platform/MediaPlayer.h"
+#include "tests/platform/BoxWatcher.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -3,13 +3,13 @@
 // renders into memory here; the tests with a real sound server (and a device
 // that cannot play) are in tst_music_pulse.
 
-#include "Application.h"
-#include "MediaPlayer.h"
-#include "MidiBuilder.h"
-#include "RenderedEngine.h"
-#include "ModalBoxes.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "platform/Application.h"
+#include "platform/MediaPlayer.h"
+#include "tests/platform/MidiTrack.h"
+#include "tests/platform/RenderedPlayers.h"
+#include "tests/platform/BoxWatcher.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,11 +3,11 @@
 // from being maximised, and its shortcuts, its menu and the About window
 // work. Qt prints no warning on the way.
 
-#include "DesktopRecorder.h"
-#include "ModalBoxes.h"
-#include "TestApplication.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "tests/platform/DesktopRecorder.h"
+#include "tests/platform/BoxWatcher.h"
+#include "tests/platform/TestApplication.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -4,8 +4,8 @@
 // the test runs the synthesiser (and so the MIDI player, which it times)
 // itself, in periods as an audio output does.
 
-#include "FluidEngine.h"
-#include "MediaPlayer.h"
+#include "platform/FluidEngine.h"
+#include "platform/MediaPlayer.h"
 
 #include <algorithm>
 #include <cmath>
