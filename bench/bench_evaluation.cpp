@@ -50,9 +50,9 @@ std::atomic<long> allocations{0};
 namespace {
 
 // Bands 1 and 2 offer indices -1 to 10, bands 3 to 6 -1 to 12.
-constexpr int lastDigitItem = 10;
-constexpr int lastFullItem = 12;
-constexpr long selectionCount = 12L * 12 * 14 * 14 * 14 * 14;   // 5 531 904
+constexpr int kLastDigitItem = 10;
+constexpr int kLastFullItem = 12;
+constexpr long kSelectionCount = 12L * 12 * 14 * 14 * 14 * 14;   // 5 531 904
 
 // Takes every text and does nothing with it, in a way the compiler must keep.
 class NullOutput : public TEvaluationOutput {
@@ -66,12 +66,12 @@ template <typename Visit>
 void forEachSelection(Visit visit)
 {
     TBandSelection b{};
-    for (b[0] = -1; b[0] <= lastDigitItem; ++b[0])
-        for (b[1] = -1; b[1] <= lastDigitItem; ++b[1])
-            for (b[2] = -1; b[2] <= lastFullItem; ++b[2])
-                for (b[3] = -1; b[3] <= lastFullItem; ++b[3])
-                    for (b[4] = -1; b[4] <= lastFullItem; ++b[4])
-                        for (b[5] = -1; b[5] <= lastFullItem; ++b[5])
+    for (b[0] = -1; b[0] <= kLastDigitItem; ++b[0])
+        for (b[1] = -1; b[1] <= kLastDigitItem; ++b[1])
+            for (b[2] = -1; b[2] <= kLastFullItem; ++b[2])
+                for (b[3] = -1; b[3] <= kLastFullItem; ++b[3])
+                    for (b[4] = -1; b[4] <= kLastFullItem; ++b[4])
+                        for (b[5] = -1; b[5] <= kLastFullItem; ++b[5])
                             visit(b);
 }
 
@@ -85,7 +85,7 @@ void wholeSpace(benchmark::State& state)
         forEachSelection([&output](const TBandSelection& b) { EvaluateBands(b, output, ","); });
         allocated += allocations.load(std::memory_order_relaxed) - before;
     }
-    state.SetItemsProcessed(state.iterations() * selectionCount);
+    state.SetItemsProcessed(state.iterations() * kSelectionCount);
     state.counters["allocations"] = static_cast<double>(allocated);
 }
 BENCHMARK(wholeSpace)->Unit(benchmark::kMillisecond);
@@ -122,14 +122,14 @@ void snprintfReference(benchmark::State& state)
     char buffer[64];
     for (auto _ : state) {
         std::size_t next = 0;
-        for (long i = 0; i < selectionCount; ++i) {
+        for (long i = 0; i < kSelectionCount; ++i) {
             std::snprintf(buffer, sizeof buffer, "%.15g", values[next]);
             benchmark::DoNotOptimize(buffer);
             if (++next == values.size())
                 next = 0;
         }
     }
-    state.SetItemsProcessed(state.iterations() * selectionCount);
+    state.SetItemsProcessed(state.iterations() * kSelectionCount);
     state.counters["resistances"] = static_cast<double>(values.size());
 }
 BENCHMARK(snprintfReference)->Unit(benchmark::kMillisecond);
@@ -145,14 +145,14 @@ BENCHMARK(sixBands);
 void formatResistance(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(FormatGeneral(47 * 0.01L, "."));
+        benchmark::DoNotOptimize(formatGeneral(47 * 0.01L, "."));
 }
 BENCHMARK(formatResistance);
 
 void formatExtreme(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(FormatGeneral(1e-4900L, "."));
+        benchmark::DoNotOptimize(formatGeneral(1e-4900L, "."));
 }
 BENCHMARK(formatExtreme);
 

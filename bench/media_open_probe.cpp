@@ -47,7 +47,7 @@ int main(int argc, char* argv[])
         clock.start();
         const auto form = std::make_unique<TForm1>();
         const double built = clock.nsecsElapsed() / 1e6;
-        opened = form->MediaPlayer1->IsOpen();
+        opened = form->MediaPlayer1->isOpen();
         if (std::getenv("PROBE_SHOW")) {
             form->show();
             while (!form->windowHandle() || !form->windowHandle()->isExposed())

@@ -17,38 +17,38 @@ Lookup<T> lookUp(const std::array<std::optional<T>, N>& table, int index)
     return {LookupStatus::Found, *entry};
 }
 
-constexpr auto invalid = std::nullopt;
+constexpr auto kInvalid = std::nullopt;
 
 const std::array<std::optional<long double>, 12> multipliers = {
     1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L, 10000000.0L,
-    invalid, invalid,  // grey, white
+    kInvalid, kInvalid,  // grey, white
     0.01L, 0.1L,       // silver, gold
 };
 
 const std::array<std::optional<std::string_view>, 12> tolerances = {
-    invalid,     "+/- 1%",    "+/- 2%",   "+/- 15%", invalid, "+/- 0.5%",
-    "+/- 0.25%", "+/- 0.1%",  invalid,    invalid,   "+/- 10%", "+/- 5%",
+    kInvalid,     "+/- 1%",    "+/- 2%",   "+/- 15%", kInvalid, "+/- 0.5%",
+    "+/- 0.25%", "+/- 0.1%",  kInvalid,    kInvalid,   "+/- 10%", "+/- 5%",
 };
 
 const std::array<std::optional<std::string_view>, 12> temperatureCoefficients = {
-    "+/- 250% ppm/K", "+/- 100% ppm/K", "+/- 50% ppm/K", invalid,
+    "+/- 250% ppm/K", "+/- 100% ppm/K", "+/- 50% ppm/K", kInvalid,
     "+/- 25% ppm/K",  "+/- 20% ppm/K",  "+/- 10% ppm/K", "+/- 5% ppm/K",
-    "+/- 1% ppm/K",   invalid,          invalid,         invalid,
+    "+/- 1% ppm/K",   kInvalid,          kInvalid,         kInvalid,
 };
 
 }  // namespace
 
-Lookup<long double> MultiplierOf(int index)
+Lookup<long double> multiplierOf(int index)
 {
     return lookUp(multipliers, index);
 }
 
-Lookup<std::string_view> ToleranceOf(int index)
+Lookup<std::string_view> toleranceOf(int index)
 {
     return lookUp(tolerances, index);
 }
 
-Lookup<std::string_view> TemperatureCoefficientOf(int index)
+Lookup<std::string_view> temperatureCoefficientOf(int index)
 {
     return lookUp(temperatureCoefficients, index);
 }

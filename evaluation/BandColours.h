@@ -7,14 +7,14 @@
 // what a colour means on a multiplier, tolerance or temperature band.
 
 // Bands 1 and 2: the ten digit colours, then "Brak" (no band).
-inline constexpr std::array<std::string_view, 11> DigitColourList = {
+inline constexpr std::array<std::string_view, 11> kDigitColourList = {
     "Czarny", "Brązowy", "Czerwony", "Pomarańczowy", "Żółty",
     "Zielony", "Niebieski", "Fioletowy", "Szary", "Biały",
     "Brak",
 };
 
 // Bands 3 to 6: the same ten colours, then silver, gold and "Brak".
-inline constexpr std::array<std::string_view, 13> FullColourList = {
+inline constexpr std::array<std::string_view, 13> kFullColourList = {
     "Czarny", "Brązowy", "Czerwony", "Pomarańczowy", "Żółty",
     "Zielony", "Niebieski", "Fioletowy", "Szary", "Biały",
     "Srebrny", "Złoty",
@@ -22,8 +22,8 @@ inline constexpr std::array<std::string_view, 13> FullColourList = {
 };
 
 // "Brak" is the last item of each list, so its index differs between them.
-inline constexpr int DigitListAbsent = static_cast<int>(DigitColourList.size()) - 1;  // 10
-inline constexpr int FullListAbsent = static_cast<int>(FullColourList.size()) - 1;    // 12
+inline constexpr int kDigitListAbsent = static_cast<int>(kDigitColourList.size()) - 1;  // 10
+inline constexpr int kFullListAbsent = static_cast<int>(kFullColourList.size()) - 1;    // 12
 
 // A lookup either finds a value, lands on a colour that makes no sense for the
 // band, or finds nothing at all (an unchosen band): the last changes nothing
@@ -36,6 +36,6 @@ struct Lookup {
     T value{};
 };
 
-Lookup<long double> MultiplierOf(int index);
-Lookup<std::string_view> ToleranceOf(int index);
-Lookup<std::string_view> TemperatureCoefficientOf(int index);
+Lookup<long double> multiplierOf(int index);
+Lookup<std::string_view> toleranceOf(int index);
+Lookup<std::string_view> temperatureCoefficientOf(int index);

@@ -12,17 +12,17 @@
 namespace {
 
 // "Opór-" and 43 spaces for three and four bands, 44 for five and six.
-constexpr std::string_view resistanceLabel43 = "Opór-                                           ";
-constexpr std::string_view resistanceLabel44 = "Opór-                                            ";
-static_assert(resistanceLabel43.size() == std::string_view("Opór-").size() + 43);
-static_assert(resistanceLabel44.size() == resistanceLabel43.size() + 1);
+constexpr std::string_view kResistanceLabel43 = "Opór-                                           ";
+constexpr std::string_view kResistanceLabel44 = "Opór-                                            ";
+static_assert(kResistanceLabel43.size() == std::string_view("Opór-").size() + 43);
+static_assert(kResistanceLabel44.size() == kResistanceLabel43.size() + 1);
 
 // The three-band resistance line ends in " ohm", one space, and the longer
 // shapes' in "  ohm", two: that is how the program has always written them,
 // not a slip to be evened out.
-constexpr std::string_view unitThreeBand = " ohm";
-constexpr std::string_view unit = "  ohm";
-static_assert(unitThreeBand.size() < unit.size());
+constexpr std::string_view kUnitThreeBand = " ohm";
+constexpr std::string_view kUnit = "  ohm";
+static_assert(kUnitThreeBand.size() < kUnit.size());
 
 // What each band index, from -1 to "Brak", means on each kind of band, and
 // every other text the evaluation writes: built once from the colour tables.
@@ -37,7 +37,7 @@ struct Tables {
         std::string toleranceLine;
         std::string temperatureLine;
     };
-    std::array<Colour, FullListAbsent + 2> byIndex;
+    std::array<Colour, kFullListAbsent + 2> byIndex;
     std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
     std::array<std::string, 7> wrongColour;   // by band number, 3 to 6
     std::string missingSelection = "Musisz wybrać wszystkie paski";
@@ -46,18 +46,18 @@ struct Tables {
     {
         const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
         const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
-        for (int index = -1; index <= FullListAbsent; ++index) {
+        for (int index = -1; index <= kFullListAbsent; ++index) {
             Colour& c = byIndex[static_cast<std::size_t>(index + 1)];
-            const Lookup<long double> factor = MultiplierOf(index);
+            const Lookup<long double> factor = multiplierOf(index);
             c.multiplierStatus = factor.status;
             if (factor.status == LookupStatus::Found)
                 c.multiplier = factor.value;
-            const Lookup<std::string_view> tolerance = ToleranceOf(index);
+            const Lookup<std::string_view> tolerance = toleranceOf(index);
             c.toleranceStatus = tolerance.status;
             c.toleranceLine = toleranceLabel;
             if (tolerance.status == LookupStatus::Found)
                 c.toleranceLine += tolerance.value;
-            const Lookup<std::string_view> coefficient = TemperatureCoefficientOf(index);
+            const Lookup<std::string_view> coefficient = temperatureCoefficientOf(index);
             c.temperatureStatus = coefficient.status;
             c.temperatureLine = temperatureLabel;
             if (coefficient.status == LookupStatus::Found)
@@ -82,17 +82,17 @@ const Tables& tables()
 // once the string has grown to a line's length. An evaluation started from
 // inside AddResultLine, while the output still reads that string, uses one
 // of its own.
-constexpr std::size_t longestSeparator = 4;   // one UTF-8 character
+constexpr std::size_t kLongestSeparator = 4;   // one UTF-8 character
 
 struct SharedLines {
-    std::string after43{resistanceLabel43};
-    std::string after44{resistanceLabel44};
+    std::string after43{kResistanceLabel43};
+    std::string after44{kResistanceLabel44};
     bool inUse = false;
 
     // The two labels differ in length only.
     std::string& startingWith(std::string_view label)
     {
-        return label.size() == resistanceLabel43.size() ? after43 : after44;
+        return label.size() == kResistanceLabel43.size() ? after43 : after44;
     }
 };
 thread_local SharedLines sharedLines;
@@ -100,8 +100,8 @@ thread_local SharedLines sharedLines;
 void addResistanceLine(TEvaluationOutput& output, std::string_view label, long double value,
                        std::string_view separator, std::string_view unitText)
 {
-    std::array<char, LongestGeneralText + longestSeparator + unit.size()> tail;
-    char* end = WriteGeneral(tail.data(), value, separator);
+    std::array<char, kLongestGeneralText + kLongestSeparator + kUnit.size()> tail;
+    char* end = writeGeneral(tail.data(), value, separator);
     std::memcpy(end, unitText.data(), unitText.size());
     end += unitText.size();
     const auto tailLength = static_cast<std::size_t>(end - tail.data());
@@ -129,7 +129,7 @@ enum class Shape { None, ThreeBand, FourBand, FiveBand, SixBand };
 // Band number (1-based) to the index of "Brak" in that band's list.
 constexpr int absentIndex(std::size_t band)
 {
-    return band <= 2 ? DigitListAbsent : FullListAbsent;
+    return band <= 2 ? kDigitListAbsent : kFullListAbsent;
 }
 
 // The six indices, each outside its band's list counted as nothing chosen.
@@ -141,7 +141,7 @@ struct Bands {
 Bands normalised(const TBandSelection& selection)
 {
     static constexpr std::array<unsigned, 6> lastIndex = {
-        DigitListAbsent, DigitListAbsent, FullListAbsent, FullListAbsent, FullListAbsent, FullListAbsent,
+        kDigitListAbsent, kDigitListAbsent, kFullListAbsent, kFullListAbsent, kFullListAbsent, kFullListAbsent,
     };
     Bands bands;
     bool anyUnchosen = false;
@@ -185,7 +185,8 @@ bool isDigitOrUnchosen(int index)
     return index >= -1 && index <= 9;
 }
 
-// The decimal separator must be one UTF-8 character; anything else gives a point.
+// The one place of the rule for the decimal separator: the regional setting
+// when it is exactly one character (one UTF-8 sequence), otherwise a point.
 std::string_view separatorOrPoint(std::string_view separator)
 {
     if (separator.empty())
@@ -226,8 +227,8 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
     const Shape shape = shapeOf(b);
     int digits = 0;                  // N
     long double multiplier = 0;      // M
-    std::string_view label = resistanceLabel43;
-    std::string_view unitText = unit;
+    std::string_view label = kResistanceLabel43;
+    std::string_view unitText = kUnit;
     std::array<const std::string*, 2> following{};
     switch (shape) {
     case Shape::None:
@@ -237,7 +238,7 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
         reportInvalid(band3.multiplierStatus, 3, t, output);
         multiplier = band3.multiplier;
         digits = b[0] * 10 + b[1];
-        unitText = unitThreeBand;
+        unitText = kUnitThreeBand;
         following[0] = &t.toleranceLineThreeBand;
         break;
     }
@@ -269,7 +270,7 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
         }
         multiplier = thirdIsDigit ? band4.multiplier : 0;
         digits = b[0] * 100 + b[1] * 10 + b[2];
-        label = resistanceLabel44;
+        label = kResistanceLabel44;
         following[0] = &band5.toleranceLine;
         break;
     }

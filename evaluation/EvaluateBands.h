@@ -19,6 +19,8 @@ public:
 
 // Reads the resistor's value, tolerance and temperature coefficient from the
 // six bands and writes them to the output; wrong colours and unchosen bands
-// are reported through ShowNotice. decimalSeparator is one UTF-8 character.
+// are reported through ShowNotice. decimalSeparator is what the regional
+// settings give as the decimal point (UTF-8): the number uses it when it is
+// exactly one character, otherwise a point.
 void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
                    std::string_view decimalSeparator = ".");

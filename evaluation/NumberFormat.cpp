@@ -17,13 +17,13 @@ namespace {
 
 __extension__ typedef unsigned __int128 UInt128;
 
-constexpr int significantDigits = 15;
+constexpr int kSignificantDigits = 15;
 
 // |value| rounded to 15 significant digits, trailing zeros dropped: the digits
 // d1d2d3... and the position of the decimal point relative to the first one,
 // |value| ~ 0.d1d2d3... x 10^pointPosition.
 struct Decimal {
-    std::array<char, significantDigits + 1> digits;   // one to spare
+    std::array<char, kSignificantDigits + 1> digits;   // one to spare
     int count = 0;
     int pointPosition = 0;
 };
@@ -49,7 +49,7 @@ char* writeLayout(char* out, bool negative, const Decimal& decimal, std::string_
 
     if (negative)
         *out++ = '-';
-    if (x >= 1 && x <= significantDigits) {
+    if (x >= 1 && x <= kSignificantDigits) {
         if (count <= x)
             return putZeros(put(out, digits, count), x - count);
         out = put(put(out, digits, x), separator.data(), separatorLength);
@@ -70,7 +70,7 @@ char* writeLayout(char* out, bool negative, const Decimal& decimal, std::string_
 // Drops the trailing zeros of a full 15-digit string.
 void trimZeros(Decimal& decimal)
 {
-    decimal.count = significantDigits;
+    decimal.count = kSignificantDigits;
     while (decimal.count > 1 && decimal.digits[static_cast<std::size_t>(decimal.count - 1)] == '0')
         --decimal.count;
 }
@@ -87,7 +87,7 @@ Decimal exactDecimal(long double magnitude)
     const int mantissaBits = std::numeric_limits<long double>::digits;
     const int digitsBeforePoint = static_cast<int>(std::ceil(exponent2 * std::log10(2.0))) + 2;
     const int digitsAfterPoint = std::max(0, mantissaBits - exponent2);
-    const int precision = std::max(significantDigits + 1, digitsBeforePoint + digitsAfterPoint);
+    const int precision = std::max(kSignificantDigits + 1, digitsBeforePoint + digitsAfterPoint);
 
     std::vector<char> buffer(static_cast<std::size_t>(precision) + 32);
     std::snprintf(buffer.data(), buffer.size(), "%.*Le", precision - 1, magnitude);
@@ -95,13 +95,13 @@ Decimal exactDecimal(long double magnitude)
     const char* text = buffer.data();
     Decimal decimal;
     decimal.digits[0] = text[0];
-    for (int i = 1; i < significantDigits; ++i)
+    for (int i = 1; i < kSignificantDigits; ++i)
         decimal.digits[static_cast<std::size_t>(i)] = text[i + 1];
-    const char sixteenth = text[significantDigits + 1];
+    const char sixteenth = text[kSignificantDigits + 1];
     decimal.pointPosition = static_cast<int>(std::strtol(std::strchr(text, 'e') + 1, nullptr, 10)) + 1;
 
     if (sixteenth >= '5') {
-        int i = significantDigits - 1;
+        int i = kSignificantDigits - 1;
         while (i >= 0 && decimal.digits[static_cast<std::size_t>(i)] == '9')
             decimal.digits[static_cast<std::size_t>(i--)] = '0';
         if (i >= 0) {
@@ -120,8 +120,8 @@ Decimal exactDecimal(long double magnitude)
 // floor(m * 10^(15 - X) / 2^(64 - k) + 1/2), X the point position, which for
 // k from -13 to 64 fits in 128 bits: the scale 10^(15 - X) is at most 10^19
 // and the shift at most 77.
-constexpr int fastLowestOctave = -13;   // |value| >= 2^-14, about 6.1e-5
-constexpr int fastHighestOctave = 64;   // |value| < 2^64, about 1.8e19
+constexpr int kFastLowestOctave = -13;   // |value| >= 2^-14, about 6.1e-5
+constexpr int kFastHighestOctave = 64;   // |value| < 2^64, about 1.8e19
 
 constexpr UInt128 power10(int n)
 {
@@ -157,16 +157,16 @@ struct Octave {
     UInt128 nextPositionFrom;
 };
 
-constexpr auto octaves = [] {
-    std::array<Octave, fastHighestOctave - fastLowestOctave + 1> table{};
-    for (int k = fastLowestOctave; k <= fastHighestOctave; ++k) {
+constexpr auto kOctaves = [] {
+    std::array<Octave, kFastHighestOctave - kFastLowestOctave + 1> table{};
+    for (int k = kFastLowestOctave; k <= kFastHighestOctave; ++k) {
         int x = -8;
         while (!powerOf2BelowPowerOf10(k - 1, x))
             ++x;
         const int shift = 64 - k;
         const UInt128 threshold = x >= 0 ? power10(x) << shift
                                          : ((UInt128(1) << shift) + power10(-x) - 1) / power10(-x);
-        table[static_cast<std::size_t>(k - fastLowestOctave)] = {x, threshold};
+        table[static_cast<std::size_t>(k - kFastLowestOctave)] = {x, threshold};
     }
     return table;
 }();
@@ -174,7 +174,7 @@ constexpr auto octaves = [] {
 // The x87 extended format of x86: a 64-bit mantissa with its leading bit
 // explicit, then 15 bits of exponent and the sign, in little-endian order.
 // Other formats take the exact way.
-constexpr bool x87Extended = std::numeric_limits<long double>::digits == 64
+constexpr bool kX87Extended = std::numeric_limits<long double>::digits == 64
                              && sizeof(long double) >= 10
                              && std::numeric_limits<long double>::max_exponent == 16384
                              && std::endian::native == std::endian::little;
@@ -224,12 +224,12 @@ inline char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
     const std::uint64_t mantissa = bits.mantissa;
     const int octave = (bits.signAndExponent & 0x7FFF) - 16382;
     // Also turns away zero, subnormals, infinities, NaN and unnormals.
-    if (octave < fastLowestOctave || octave > fastHighestOctave || !(mantissa >> 63))
+    if (octave < kFastLowestOctave || octave > kFastHighestOctave || !(mantissa >> 63))
         return nullptr;
     const int shift = 64 - octave;
-    const Octave& o = octaves[static_cast<std::size_t>(octave - fastLowestOctave)];
+    const Octave& o = kOctaves[static_cast<std::size_t>(octave - kFastLowestOctave)];
     int point = o.pointPosition + (mantissa >= o.nextPositionFrom ? 1 : 0);
-    const int scale = significantDigits - point;   // -5 to 19
+    const int scale = kSignificantDigits - point;   // -5 to 19
 
     UInt128 rounded = 0;
     if (scale >= 0) {
@@ -241,8 +241,8 @@ inline char* writeFast(char* out, ExtendedBits bits, std::string_view separator)
         rounded = (mantissa + divisor / 2) / divisor;
     }
     auto digits = static_cast<std::uint64_t>(rounded);
-    if (digits == powersOf10[significantDigits]) {   // 9.99...95 and up: one digit more
-        digits = powersOf10[significantDigits - 1];
+    if (digits == powersOf10[kSignificantDigits]) {   // 9.99...95 and up: one digit more
+        digits = powersOf10[kSignificantDigits - 1];
         ++point;
     }
     // The first 8 digits, then the other 7 and a spare 0, in two words; a
@@ -268,9 +268,9 @@ char* writeSpecial(char* out, long double value)
 
 }  // namespace
 
-char* WriteGeneral(char* out, long double value, std::string_view decimalSeparator)
+char* writeGeneral(char* out, long double value, std::string_view decimalSeparator)
 {
-    if constexpr (x87Extended) {
+    if constexpr (kX87Extended) {
         if (char* end = writeFast(out, bitsOf(value), decimalSeparator))
             return end;
     }
@@ -292,22 +292,22 @@ std::string textOf(std::string_view separator, Write write)
 {
     constexpr std::size_t shortSeparator = 8;
     if (separator.size() <= shortSeparator) {
-        char text[LongestGeneralText + shortSeparator];
+        char text[kLongestGeneralText + shortSeparator];
         return {text, write(text)};
     }
-    std::string text(LongestGeneralText + separator.size(), '\0');
+    std::string text(kLongestGeneralText + separator.size(), '\0');
     text.resize(static_cast<std::size_t>(write(text.data()) - text.data()));
     return text;
 }
 
 }  // namespace
 
-std::string FormatGeneral(long double value, std::string_view decimalSeparator)
+std::string formatGeneral(long double value, std::string_view decimalSeparator)
 {
-    return textOf(decimalSeparator, [&](char* out) { return WriteGeneral(out, value, decimalSeparator); });
+    return textOf(decimalSeparator, [&](char* out) { return writeGeneral(out, value, decimalSeparator); });
 }
 
-std::string FormatGeneralExact(long double value, std::string_view decimalSeparator)
+std::string formatGeneralExact(long double value, std::string_view decimalSeparator)
 {
     return textOf(decimalSeparator, [&](char* out) {
         if (value == 0) {
@@ -320,9 +320,9 @@ std::string FormatGeneralExact(long double value, std::string_view decimalSepara
     });
 }
 
-char* WriteGeneralFast(char* out, long double value, std::string_view decimalSeparator)
+char* writeGeneralFast(char* out, long double value, std::string_view decimalSeparator)
 {
-    if constexpr (x87Extended)
+    if constexpr (kX87Extended)
         return writeFast(out, bitsOf(value), decimalSeparator);
     return nullptr;
 }

@@ -9,15 +9,15 @@
 // the decimal point lies within 3 places before the first digit and 15 places
 // after it, otherwise "dE±x" with no plus sign; no digit grouping. Zero, also
 // negative zero, is "0". decimalSeparator is inserted as it is.
-std::string FormatGeneral(long double value, std::string_view decimalSeparator = ".");
+std::string formatGeneral(long double value, std::string_view decimalSeparator = ".");
 
 // The longest text, not counting its separator: "-d", 14 more digits, "E-4951".
-inline constexpr std::size_t LongestGeneralText = 22;
+inline constexpr std::size_t kLongestGeneralText = 22;
 
-// The same text written to `out`, which has room for LongestGeneralText
+// The same text written to `out`, which has room for kLongestGeneralText
 // characters and the separator; returns the end of what was written. Nothing
 // is allocated.
-char* WriteGeneral(char* out, long double value, std::string_view decimalSeparator = ".");
+char* writeGeneral(char* out, long double value, std::string_view decimalSeparator = ".");
 
 // The two ways the format is worked out, open to the tests that hold them
 // equal. The exact one goes through every decimal digit of the binary value
@@ -25,5 +25,5 @@ char* WriteGeneral(char* out, long double value, std::string_view decimalSeparat
 // integer arithmetic and takes only 2^-14 <= |value| < 2^64 (on x86's
 // extended format), which holds every resistance; elsewhere it writes nothing
 // and returns nullptr.
-std::string FormatGeneralExact(long double value, std::string_view decimalSeparator = ".");
-char* WriteGeneralFast(char* out, long double value, std::string_view decimalSeparator = ".");
+std::string formatGeneralExact(long double value, std::string_view decimalSeparator = ".");
+char* writeGeneralFast(char* out, long double value, std::string_view decimalSeparator = ".");

@@ -104,7 +104,7 @@ QAccessibleInterface* accessibleSelector(const QString& className, QObject* obje
 
 } // namespace
 
-void InstallAccessibleSelectors()
+void installAccessibleSelectors()
 {
     QAccessible::installFactory(accessibleSelector);
 }

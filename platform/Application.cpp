@@ -12,7 +12,7 @@
 #include <QLocale>
 #include <QWidget>
 
-QString ApplicationTitleFromFileName(const QString& filePath)
+QString applicationTitleFromFileName(const QString& filePath)
 {
     const qsizetype folderEnd = filePath.lastIndexOf(QLatin1Char('/'));
     QString name = filePath.mid(folderEnd + 1);
@@ -26,19 +26,13 @@ QString ApplicationTitleFromFileName(const QString& filePath)
     return name.left(firstLength) + name.mid(firstLength).toLower();
 }
 
-QString DecimalSeparatorFrom(const QString& decimalPoint)
-{
-    if (decimalPoint.toUcs4().size() == 1)
-        return decimalPoint;
-    return QStringLiteral(".");
-}
 
 namespace {
 
 // The base's argument, so that Qt is quiet from before its first word.
 int& quietFromTheStart(int& argc)
 {
-    KeepQtMessagesOffTheTerminal();
+    keepQtMessagesOffTheTerminal();
     return argc;
 }
 
@@ -46,7 +40,7 @@ int& quietFromTheStart(int& argc)
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(quietFromTheStart(argc), argv)
-    , m_title(ApplicationTitleFromFileName(QCoreApplication::applicationFilePath()))
+    , m_title(applicationTitleFromFileName(QCoreApplication::applicationFilePath()))
 {
     // The program's icon, when it brings one, is its resource MAINICON.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
@@ -56,8 +50,8 @@ TApplication::TApplication(int& argc, char** argv)
     setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower());
     // Before any window exists, and after QApplication's own widget
     // interfaces, so that ours are asked first.
-    InstallAccessibleSelectors();
-    ReadRegionalSettings();
+    installAccessibleSelectors();
+    readRegionalSettings();
 }
 
 TApplication::~TApplication() = default;
@@ -67,35 +61,35 @@ TApplication* TApplication::instance()
     return qobject_cast<TApplication*>(QCoreApplication::instance());
 }
 
-QLocale TApplication::RegionalLocale() const
+QLocale TApplication::regionalLocale() const
 {
     return QLocale::system();
 }
 
-void TApplication::ReadRegionalSettings()
+void TApplication::readRegionalSettings()
 {
-    m_decimalSeparator = DecimalSeparatorFrom(RegionalLocale().decimalPoint());
+    m_decimalPoint = regionalLocale().decimalPoint();
 }
 
 bool TApplication::event(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
-        ReadRegionalSettings();
+        readRegionalSettings();
     return QApplication::event(event);
 }
 
-int TApplication::Run(QWidget& mainWindow)
+int TApplication::run(QWidget& mainWindow)
 {
     mainWindow.show();
     return exec();
 }
 
-void TApplication::ShowException(std::exception_ptr error)
+void TApplication::showException(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (...) {
-        ShowCurrentException();
+        showCurrentException();
     }
 }
 
@@ -104,33 +98,33 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        ShowException(std::current_exception());
+        showException(std::current_exception());
         return false;
     }
 }
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     if (const TApplication* application = TApplication::instance())
-        return application->Title();
-    return ApplicationTitleFromFileName(QCoreApplication::applicationFilePath());
+        return application->title();
+    return applicationTitleFromFileName(QCoreApplication::applicationFilePath());
 }
 
-QString RegionalDecimalSeparator()
+QString regionalDecimalPoint()
 {
     if (const TApplication* application = TApplication::instance())
-        return application->DecimalSeparator();
-    return DecimalSeparatorFrom(QLocale::system().decimalPoint());
+        return application->decimalPoint();
+    return QLocale::system().decimalPoint();
 }
 
-void ShowCurrentException() noexcept
+void showCurrentException() noexcept
 {
     try {
         throw;
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        ShowDefaultErrorBox(QString::fromUtf8(e.what()));
+        showDefaultErrorBox(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowDefaultErrorBox(QStringLiteral("Unknown error"));
+        showDefaultErrorBox(QStringLiteral("Unknown error"));
     }
 }

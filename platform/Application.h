@@ -7,16 +7,12 @@
 
 // The application title: the program file's name without its folder, cut at
 // the first full stop, every character after the first in lower case.
-QString ApplicationTitleFromFileName(const QString& filePath);
-
-// The regional decimal separator, given what the locale calls its decimal
-// point: that text when it is exactly one character, else ".".
-QString DecimalSeparatorFrom(const QString& decimalPoint);
+QString applicationTitleFromFileName(const QString& filePath);
 
 // The application object. It forms the title once and keeps the regional
-// decimal separator up to date. An exception that escapes one of the
+// decimal point up to date. An exception that escapes one of the
 // program's handlers is shown in the default error box: caught at the
-// handler's edge when the handler runs through RunHandler (platform/Handlers.h),
+// handler's edge when the handler runs through runHandler (platform/Handlers.h),
 // and by notify() for anything else thrown while an event is delivered.
 class TApplication : public QApplication {
     Q_OBJECT
@@ -28,15 +24,17 @@ public:
     // is not one of ours.
     static TApplication* instance();
 
-    const QString& Title() const { return m_title; }
-    const QString& DecimalSeparator() const { return m_decimalSeparator; }
+    const QString& title() const { return m_title; }
+    // What the regional settings give as the decimal point, as they give it
+    // (the evaluation decides what of it to use).
+    const QString& decimalPoint() const { return m_decimalPoint; }
 
     // Shows the error in the default error box; the silent error (EAbort)
     // shows nothing.
-    void ShowException(std::exception_ptr error);
+    void showException(std::exception_ptr error);
 
     // Shows the main window and runs the message loop until it closes.
-    int Run(QWidget& mainWindow);
+    int run(QWidget& mainWindow);
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -44,23 +42,23 @@ protected:
     bool event(QEvent* event) override;
 
     // Where the regional settings come from; a test gives its own.
-    virtual QLocale RegionalLocale() const;
+    virtual QLocale regionalLocale() const;
 
     // Reads the regional settings again: done at start and on
-    // QEvent::LocaleChange (a subclass with its own RegionalLocale() calls it
+    // QEvent::LocaleChange (a subclass with its own regionalLocale() calls it
     // from its constructor, as the base one cannot reach the override).
-    void ReadRegionalSettings();
+    void readRegionalSettings();
 
 private:
     QString m_title;
-    QString m_decimalSeparator = QStringLiteral(".");
+    QString m_decimalPoint = QStringLiteral(".");
 };
 
-// The title and the decimal separator of the running program, also when the
+// The title and the regional decimal point of the running program, also when the
 // QApplication in use is a plain one (then formed on the spot).
-QString ApplicationTitle();
-QString RegionalDecimalSeparator();
+QString applicationTitle();
+QString regionalDecimalPoint();
 
 // Shows the error that is being handled in the default error box (EAbort:
 // nothing). Call it only inside a catch block.
-void ShowCurrentException() noexcept;
+void showCurrentException() noexcept;

@@ -7,30 +7,30 @@
 #include <utility>
 
 // The program's event handlers are plain member functions. They run through
-// RunHandler, which is where an exception that escapes one of them ends: it
+// runHandler, which is where an exception that escapes one of them ends: it
 // goes to the default error box (EAbort: nothing) and the program carries on.
 // Catching here, at the handler's edge, keeps exceptions from unwinding through
 // Qt's own frames, which are not built to be unwound and would leak or keep
 // half-changed state; TApplication::notify stays as the last line for anything
 // thrown elsewhere.
 template <typename Handler>
-void RunHandler(Handler&& handler) noexcept
+void runHandler(Handler&& handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();
     } catch (...) {
-        ShowCurrentException();
+        showCurrentException();
     }
 }
 
 // Binds a signal of a control to a handler of its window:
-//     ConnectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+//     connectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 // The handler takes no arguments; whatever the signal carries is dropped.
 template <typename Sender, typename Signal, typename Window>
-QMetaObject::Connection ConnectHandler(const Sender* sender, Signal signal, Window* window,
+QMetaObject::Connection connectHandler(const Sender* sender, Signal signal, Window* window,
                                        void (Window::*handler)())
 {
     return QObject::connect(sender, signal, window, [window, handler] {
-        RunHandler([window, handler] { (window->*handler)(); });
+        runHandler([window, handler] { (window->*handler)(); });
     });
 }

@@ -30,12 +30,12 @@ std::string quoted(const QString& path)
 
 } // namespace
 
-void SetMediaEngineOptions(const EngineOptions& options)
+void setMediaEngineOptions(const EngineOptions& options)
 {
     engineOptions() = options;
 }
 
-QString FindMediaFile(const QString& name, const QString& programFolder)
+QString findMediaFile(const QString& name, const QString& programFolder)
 {
     if (name.isEmpty())
         return {};
@@ -97,7 +97,7 @@ void TMediaPlayer::Open()
 
     if (FileName.isEmpty())
         throw EMCIDeviceError("Cannot open a file: no file name was given");
-    const QString path = FindMediaFile(FileName, programFolder());
+    const QString path = findMediaFile(FileName, programFolder());
     if (path.isEmpty())
         throw EMCIDeviceError("Cannot open " + quoted(FileName) + ": there is no such file");
     const std::string file = quoted(path);
@@ -157,12 +157,12 @@ void TMediaPlayer::Stop()
     m_engine->stop();
 }
 
-std::int64_t TMediaPlayer::Position()
+std::int64_t TMediaPlayer::position()
 {
     return m_open ? m_engine->position() : 0;
 }
 
-std::int64_t TMediaPlayer::Length()
+std::int64_t TMediaPlayer::length()
 {
     return m_open ? m_engine->length() : 0;
 }

@@ -24,11 +24,11 @@ public:
 // ../share/tarvik beside it. A name with a folder is used as it stands.
 // Returns the first candidate that exists and is not a folder, or an empty
 // string.
-QString FindMediaFile(const QString& name, const QString& programFolder);
+QString findMediaFile(const QString& name, const QString& programFolder);
 
 // How the players created from now on build their engine; the default plays
 // on the system's bank through PulseAudio or ALSA. Tests set their own.
-void SetMediaEngineOptions(const EngineOptions& options);
+void setMediaEngineOptions(const EngineOptions& options);
 
 // The media player of the main window. It plays standard MIDI files (".mid",
 // ".midi") on FluidSynth: opens FileName, plays and stops it, and closes the
@@ -58,10 +58,10 @@ public:
     // Returns once the sound has stopped; keeps the position.
     void Stop();
 
-    bool IsOpen() const { return m_open; }
+    bool isOpen() const { return m_open; }
     // Position and length of the open file; 0 without a device.
-    std::int64_t Position();
-    std::int64_t Length();
+    std::int64_t position();
+    std::int64_t length();
 
     // The engine of the open file, for tests that render it themselves.
     FluidEngine* engine() const { return m_open ? m_engine.get() : nullptr; }

@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-void GiveMenuShortcutsPriority(QWidget* window)
+void giveMenuShortcutsPriority(QWidget* window)
 {
     // ShortcutOverride goes straight to the focused control, so the filter
     // has to sit on the application to see it first.

@@ -6,4 +6,4 @@ class QWidget;
 // control: Qt's text fields claim keys such as Ctrl+Z and Ctrl+A for their own
 // editing, so without this the menu never sees them while a field has the
 // focus. The filter lives as long as the window.
-void GiveMenuShortcutsPriority(QWidget* window);
+void giveMenuShortcutsPriority(QWidget* window);

@@ -56,17 +56,17 @@ private:
 
 } // namespace
 
-QString WithFullStop(const QString& message)
+QString withFullStop(const QString& message)
 {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + QLatin1Char('.');
     return message;
 }
 
-void ShowDefaultErrorBox(const QString& message)
+void showDefaultErrorBox(const QString& message)
 {
     const ActivationKeeper keeper;
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), WithFullStop(message), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(message), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -74,11 +74,11 @@ void ShowDefaultErrorBox(const QString& message)
     box.exec();
 }
 
-void ShowMessageBox(const QString& text)
+void showMessageBox(const QString& text)
 {
     const ActivationKeeper keeper;
     CentredMessageBox box;
-    box.setWindowTitle(ApplicationTitle());
+    box.setWindowTitle(applicationTitle());
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-int ShowModal(QDialog& window)
+int showModal(QDialog& window)
 {
     const QPointer<QWidget> wasActive = QApplication::activeWindow();
 

@@ -7,4 +7,4 @@ class QDialog;
 // before is active again, with the focus on the control that had it (on a
 // desktop without a window manager to do it, nobody else would). Returns the
 // window's result.
-int ShowModal(QDialog& window);
+int showModal(QDialog& window);

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-QPixmap TransparentPicture(const QString& fileName)
+QPixmap transparentPicture(const QString& fileName)
 {
     QImage picture(fileName);
     if (picture.isNull())

@@ -6,4 +6,4 @@
 // A picture drawn transparent: the colour of its bottom-left pixel (its
 // background) becomes see-through, so the window's face shows around it.
 // A picture that cannot be read gives an empty pixmap.
-QPixmap TransparentPicture(const QString& fileName);
+QPixmap transparentPicture(const QString& fileName);

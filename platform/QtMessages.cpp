@@ -14,7 +14,7 @@ void dropUnlessFatal(QtMsgType type, const QMessageLogContext& context, const QS
 
 } // namespace
 
-void KeepQtMessagesOffTheTerminal()
+void keepQtMessagesOffTheTerminal()
 {
     if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
         return;

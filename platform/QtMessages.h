@@ -9,4 +9,4 @@
 //
 // Called first thing, before the application object is built, as Qt talks
 // while it connects to the display.
-void KeepQtMessagesOffTheTerminal();
+void keepQtMessagesOffTheTerminal();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int VisibleItems = 8;
+constexpr int kVisibleItems = 8;
 
 class SelectorBehaviour : public QObject {
 public:
@@ -126,11 +126,11 @@ private:
 
 } // namespace
 
-void MakeSelector(QComboBox* comboBox, const QStringList& items, const QString& startText)
+void makeSelector(QComboBox* comboBox, const QStringList& items, const QString& startText)
 {
     comboBox->setEditable(true);
     comboBox->setInsertPolicy(QComboBox::NoInsert);
-    comboBox->setMaxVisibleItems(VisibleItems);
+    comboBox->setMaxVisibleItems(kVisibleItems);
     // Qt's completer has rules of its own (a popup, or completion that does not
     // select the item); the selector's completion replaces it.
     comboBox->setCompleter(nullptr);

@@ -19,4 +19,4 @@ class QComboBox;
 //   nothing.
 //
 // The behaviour lives in an event filter owned by the combo box.
-void MakeSelector(QComboBox* comboBox, const QStringList& items, const QString& startText);
+void makeSelector(QComboBox* comboBox, const QStringList& items, const QString& startText);

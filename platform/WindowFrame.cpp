@@ -34,7 +34,7 @@ private:
 
 } // namespace
 
-void MakeSizeableWithoutMaximise(QWidget* window)
+void makeSizeableWithoutMaximise(QWidget* window)
 {
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -7,4 +7,4 @@ class QWidget;
 // honour the frame hints offer no maximise at all; where one maximises the
 // window anyway (some offer it whatever the hints say), it is put back to its
 // normal state at once.
-void MakeSizeableWithoutMaximise(QWidget* window);
+void makeSizeableWithoutMaximise(QWidget* window);

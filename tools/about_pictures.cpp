@@ -30,7 +30,7 @@
 namespace {
 
 // The About window's background; the resistors picture is keyed on it.
-const QColor Backdrop(0xf0, 0xf0, 0xf0);
+const QColor kBackdrop(0xf0, 0xf0, 0xf0);
 
 // Light from the upper left: a cylinder lit across its width.
 QLinearGradient cylinderShading(const QColor& colour, QPointF from, QPointF to, bool metallic = false)
@@ -97,24 +97,24 @@ void drawResistor(QPainter& p, double length, double diameter, double leadReach,
 QImage resistorsPicture()
 {
     QImage image(58, 221, QImage::Format_RGB32);
-    image.fill(Backdrop);
+    image.fill(kBackdrop);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
 
     // 4.7 kOhm 5 %, carbon film: read from the top.
     p.save();
     p.translate(17, 62);
-    drawResistor(p, 62, 17, 56, 2.6, CarbonBody,
-                 {{0.17, 0.10, Yellow}, {0.32, 0.10, Violet}, {0.47, 0.10, Red},
-                  {0.80, 0.10, Gold, true}});
+    drawResistor(p, 62, 17, 56, 2.6, kCarbonBody,
+                 {{0.17, 0.10, kYellow}, {0.32, 0.10, kViolet}, {0.47, 0.10, kRed},
+                  {0.80, 0.10, kGold, true}});
     p.restore();
 
     // 10 kOhm 1 %, metal film, lower and to the right.
     p.save();
     p.translate(41, 158);
-    drawResistor(p, 62, 16, 56, 2.6, MetalBody,
-                 {{0.16, 0.085, Brown}, {0.29, 0.085, Black}, {0.42, 0.085, Black},
-                  {0.55, 0.085, Red}, {0.82, 0.085, Brown}});
+    drawResistor(p, 62, 16, 56, 2.6, kMetalBody,
+                 {{0.16, 0.085, kBrown}, {0.29, 0.085, kBlack}, {0.42, 0.085, kBlack},
+                  {0.55, 0.085, kRed}, {0.82, 0.085, kBrown}});
     p.restore();
 
     p.end();
@@ -159,9 +159,9 @@ QImage photoPicture()
 
     // 10 kOhm 5 %: brown, black, orange, gold.
     p.rotate(90);   // drawResistor lays the part along y
-    drawResistor(p, 32, 11.5, 23, 1.8, CarbonBody,
-                 {{0.20, 0.11, Brown}, {0.36, 0.11, Black}, {0.52, 0.11, Orange},
-                  {0.80, 0.11, Gold, true}});
+    drawResistor(p, 32, 11.5, 23, 1.8, kCarbonBody,
+                 {{0.20, 0.11, kBrown}, {0.36, 0.11, kBlack}, {0.52, 0.11, kOrange},
+                  {0.80, 0.11, kGold, true}});
     p.end();
 
     return image.convertToFormat(QImage::Format_RGB888);

@@ -35,24 +35,12 @@
 
 namespace {
 
-// Band colours as they look on real parts.
-const QColor Black(0x1c, 0x1c, 0x1c);
-const QColor Brown(0x7a, 0x3e, 0x16);
-const QColor Red(0xd0, 0x1f, 0x1f);
-const QColor Orange(0xee, 0x7a, 0x16);
-const QColor Yellow(0xf2, 0xcf, 0x12);
-const QColor Violet(0x78, 0x3c, 0xb4);
-const QColor Blue(0x1f, 0x4f, 0xc8);
-const QColor Gold(0xc6, 0x9f, 0x38);
-
-// Carbon film parts are beige, metal film parts light blue.
-const QColor CarbonBody(0xe0, 0xc8, 0x94);
-const QColor MetalBody(0x74, 0xaa, 0xdc);
-const QColor Lead(0xa8, 0xa8, 0xa8);
+// The leads of the parts.
+const QColor kLead(0xa8, 0xa8, 0xa8);
 
 // The main window's face; the picture is keyed on it, and since the edges of
 // the shapes are blended with it they also look right on the window.
-const QColor Backdrop(0xef, 0xef, 0xef);
+const QColor kBackdrop(0xef, 0xef, 0xef);
 
 struct Stop {
     double at;
@@ -96,7 +84,7 @@ struct Resistor {
 // part looks from the side; then the bands, the last one set apart.
 void addResistor(std::vector<Shape>& shapes, const Resistor& r)
 {
-    const bool metallic = r.body == MetalBody;
+    const bool metallic = r.body == kMetalBody;
     const double lead = r.thickness * 0.16;
     const double half = r.length / 2 + r.leadLength;
     auto box = [&](double along, double size, double alongFrom) {
@@ -105,7 +93,7 @@ void addResistor(std::vector<Shape>& shapes, const Resistor& r)
             return QRectF(r.centre.x() + alongFrom, r.centre.y() - size / 2, along, size);
         return QRectF(r.centre.x() - size / 2, r.centre.y() + alongFrom, size, along);
     };
-    shapes.push_back({box(2 * half, lead, -half), lead / 2, cylinder(Lead, true), true, r.lying});
+    shapes.push_back({box(2 * half, lead, -half), lead / 2, cylinder(kLead, true), true, r.lying});
 
     const double cap = r.length * 0.22;
     const double neck = r.thickness * 0.80;
@@ -122,7 +110,7 @@ void addResistor(std::vector<Shape>& shapes, const Resistor& r)
         const bool last = i + 1 == r.bands.size() && r.bands.size() > 3;
         const double from = last ? r.length / 2 - cap * 0.45 - band : first + static_cast<double>(i) * gap;
         const bool onCap = from < -r.length / 2 + cap || from + band > r.length / 2 - cap;
-        shapes.push_back({box(band, onCap ? r.thickness : neck, from), 0, cylinder(r.bands[i], r.bands[i] == Gold),
+        shapes.push_back({box(band, onCap ? r.thickness : neck, from), 0, cylinder(r.bands[i], r.bands[i] == kGold),
                           true, r.lying});
     }
 }
@@ -151,26 +139,26 @@ void paint(QPainter& p, const std::vector<Shape>& shapes)
 
 // The icon: one four-band part (brown, black, red, gold: 1 kΩ ± 5 %) standing
 // upright in a 26 x 32 box.
-const QSizeF IconBox(26, 32);
+const QSizeF kIconBox(26, 32);
 
 std::vector<Shape> iconShapes()
 {
     std::vector<Shape> shapes;
-    addResistor(shapes, {{13, 16}, 24, 12, 4, CarbonBody, {Brown, Black, Red, Gold}, false, 0.11});
+    addResistor(shapes, {{13, 16}, 24, 12, 4, kCarbonBody, {kBrown, kBlack, kRed, kGold}, false, 0.11});
     return shapes;
 }
 
 // The main window's picture, designed at the 281 x 58 the window shows it and
 // squeezed into 221 x 58, so that the stretching gives the shapes back.
-const QSizeF PictureBox(281, 58);
-const QSize PictureSize(221, 58);
+const QSizeF kPictureBox(281, 58);
+const QSize kPictureSize(221, 58);
 
 std::vector<Shape> pictureShapes()
 {
     std::vector<Shape> shapes;
     // 4.7 kΩ ± 5 % carbon film, and 10 kΩ ± 1 % metal film.
-    addResistor(shapes, {{140, 16}, 120, 19, 72, CarbonBody, {Yellow, Violet, Red, Gold}, true});
-    addResistor(shapes, {{140, 42}, 120, 19, 72, MetalBody, {Brown, Black, Black, Red, Brown}, true});
+    addResistor(shapes, {{140, 16}, 120, 19, 72, kCarbonBody, {kYellow, kViolet, kRed, kGold}, true});
+    addResistor(shapes, {{140, 42}, 120, 19, 72, kMetalBody, {kBrown, kBlack, kBlack, kRed, kBrown}, true});
     return shapes;
 }
 
@@ -179,8 +167,8 @@ QImage drawIcon(QSize size)
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    const double scale = std::min(size.width() / IconBox.width(), size.height() / IconBox.height());
-    p.translate((size.width() - IconBox.width() * scale) / 2, (size.height() - IconBox.height() * scale) / 2);
+    const double scale = std::min(size.width() / kIconBox.width(), size.height() / kIconBox.height());
+    p.translate((size.width() - kIconBox.width() * scale) / 2, (size.height() - kIconBox.height() * scale) / 2);
     p.scale(scale, scale);
     paint(p, iconShapes());
     return image;
@@ -188,14 +176,14 @@ QImage drawIcon(QSize size)
 
 QImage drawPicture()
 {
-    QImage image(PictureSize, QImage::Format_RGB32);
-    image.fill(Backdrop);
+    QImage image(kPictureSize, QImage::Format_RGB32);
+    image.fill(kBackdrop);
     QPainter p(&image);
-    p.scale(PictureSize.width() / PictureBox.width(), PictureSize.height() / PictureBox.height());
+    p.scale(kPictureSize.width() / kPictureBox.width(), kPictureSize.height() / kPictureBox.height());
     paint(p, pictureShapes());
     p.end();
     // The corner must keep the backdrop's colour exactly: it is the key.
-    image.setPixelColor(0, image.height() - 1, Backdrop);
+    image.setPixelColor(0, image.height() - 1, kBackdrop);
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
@@ -281,13 +269,13 @@ int main(int argc, char* argv[])
         return save(drawIcon(size), args[2]) ? 0 : 1;
     }
     if (args.size() == 2 && args[0] == QLatin1String("--icon-svg"))
-        return saveText(svgOf(iconShapes(), IconBox), args[1]) ? 0 : 1;
+        return saveText(svgOf(iconShapes(), kIconBox), args[1]) ? 0 : 1;
     if (args.size() != 1 || args[0].startsWith(QLatin1String("--")))
         return usage();
 
     const QDir folder(args[0]);
     const bool ok = save(drawPicture(), folder.filePath(QStringLiteral("Image1.png")))
                     && save(drawIcon({26, 32}), folder.filePath(QStringLiteral("Tarvik-icon.png")))
-                    && saveText(svgOf(iconShapes(), IconBox), folder.filePath(QStringLiteral("Tarvik-icon.svg")));
+                    && saveText(svgOf(iconShapes(), kIconBox), folder.filePath(QStringLiteral("Tarvik-icon.svg")));
     return ok ? 0 : 1;
 }

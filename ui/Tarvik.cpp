@@ -14,5 +14,5 @@ int main(int argc, char* argv[])
     const auto form2 = std::make_unique<TForm2>(Form1);
     Form2 = form2.get();
 
-    return application.Run(*Form1);
+    return application.run(*Form1);
 }

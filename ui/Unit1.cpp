@@ -25,13 +25,13 @@ TForm1* Form1 = nullptr;
 namespace {
 
 // The area below the menu bar, as laid out.
-constexpr QSize ClientSize(588, 230);
-constexpr QPoint Place(166, 107);
+constexpr QSize kClientSize(588, 230);
+constexpr QPoint kPlace(166, 107);
 
-const QString StartText = QStringLiteral("WYBIERZ");
+const QString kStartText = QStringLiteral("WYBIERZ");
 
 template <std::size_t N>
-QStringList ItemTexts(const std::array<std::string_view, N>& colours)
+QStringList itemTexts(const std::array<std::string_view, N>& colours)
 {
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(N));
@@ -43,7 +43,7 @@ QStringList ItemTexts(const std::array<std::string_view, N>& colours)
 // The window's face is a narrow humanist sans with Polish letters; where it is
 // missing, a condensed face keeps the result lines as narrow as laid out (the
 // plain system face would wrap the longest of them).
-void SubstituteMissingFaces()
+void substituteMissingFaces()
 {
     static const bool done = [] {
         QFont::insertSubstitutions(QStringLiteral("Gill Sans MT"),
@@ -62,36 +62,36 @@ TForm1::TForm1(QWidget* parent)
 {
     // Never shown; it belongs to the window and goes with it.
     MediaPlayer1 = new TMediaPlayer(this);
-    SubstituteMissingFaces();
+    substituteMissingFaces();
     ui->setupUi(this);
 
-    MakeSizeableWithoutMaximise(this);
-    resize(ClientSize.width(), ClientSize.height() + menuBar()->sizeHint().height());
-    move(Place);
+    makeSizeableWithoutMaximise(this);
+    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    move(kPlace);
 
-    const QStringList digitColours = ItemTexts(DigitColourList);
-    const QStringList fullColours = ItemTexts(FullColourList);
-    MakeSelector(ui->ComboBox1, digitColours, StartText);
-    MakeSelector(ui->ComboBox2, digitColours, StartText);
+    const QStringList digitColours = itemTexts(kDigitColourList);
+    const QStringList fullColours = itemTexts(kFullColourList);
+    makeSelector(ui->ComboBox1, digitColours, kStartText);
+    makeSelector(ui->ComboBox2, digitColours, kStartText);
     for (QComboBox* selector : {ui->ComboBox3, ui->ComboBox4, ui->ComboBox5, ui->ComboBox6})
-        MakeSelector(selector, fullColours, StartText);
+        makeSelector(selector, fullColours, kStartText);
 
     // Labels size themselves to their captions.
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
         label->adjustSize();
 
-    ui->Image1->setPixmap(TransparentPicture(QStringLiteral(":/Image1.png")));
+    ui->Image1->setPixmap(transparentPicture(QStringLiteral(":/Image1.png")));
 
-    GiveMenuShortcutsPriority(this);
+    giveMenuShortcutsPriority(this);
     ui->ComboBox1->setFocus();
 
-    ConnectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    ConnectHandler(ui->CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
-    ConnectHandler(ui->Zamknij1, &QAction::triggered, this, &TForm1::Zamknij1Click);
-    ConnectHandler(ui->Help1, &QAction::triggered, this, &TForm1::Help1Click);
-    ConnectHandler(ui->About1, &QAction::triggered, this, &TForm1::About1Click);
+    connectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connectHandler(ui->CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+    connectHandler(ui->Zamknij1, &QAction::triggered, this, &TForm1::Zamknij1Click);
+    connectHandler(ui->Help1, &QAction::triggered, this, &TForm1::Help1Click);
+    connectHandler(ui->About1, &QAction::triggered, this, &TForm1::About1Click);
 
-    RunHandler([this] { FormCreate(); });
+    runHandler([this] { FormCreate(); });
 }
 
 TForm1::~TForm1() = default;
@@ -110,7 +110,7 @@ void TForm1::AddResultLine(const std::string& text)
 
 void TForm1::ShowNotice(const std::string& text)
 {
-    ShowMessageBox(QString::fromStdString(text));
+    showMessageBox(QString::fromStdString(text));
 }
 
 void TForm1::FormCreate()
@@ -127,7 +127,7 @@ void TForm1::Button1Click()
         ui->ComboBox1->currentIndex(), ui->ComboBox2->currentIndex(), ui->ComboBox3->currentIndex(),
         ui->ComboBox4->currentIndex(), ui->ComboBox5->currentIndex(), ui->ComboBox6->currentIndex(),
     };
-    EvaluateBands(selection, *this, RegionalDecimalSeparator().toStdString());
+    EvaluateBands(selection, *this, regionalDecimalPoint().toStdString());
 }
 
 void TForm1::CheckBox1Click()
@@ -151,5 +151,5 @@ void TForm1::Help1Click()
 
 void TForm1::About1Click()
 {
-    ShowModal(*Form2);
+    showModal(*Form2);
 }

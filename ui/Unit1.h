@@ -28,7 +28,7 @@ public:
     void ShowNotice(const std::string& text) override;
 
     // Handlers, named after the control and the event that raise them. They
-    // run through RunHandler (platform/Handlers.h): an exception escaping one
+    // run through runHandler (platform/Handlers.h): an exception escaping one
     // goes to the default error box.
     void FormCreate();
     void Button1Click();

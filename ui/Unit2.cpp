@@ -21,7 +21,7 @@ TForm2::TForm2(QWidget* parent)
     // Where it first opens; once moved, the window keeps its place between shows.
     move(247, 125);
 
-    ui->Image1->setPixmap(TransparentPicture(QStringLiteral(":/about-resistors.png")));
+    ui->Image1->setPixmap(transparentPicture(QStringLiteral(":/about-resistors.png")));
 
     // The labels fit their texts, growing right and down from their places,
     // so that no substitute face gets cut off.

@@ -17,12 +17,12 @@ TEST(BandColourLists, ItemsInOrder)
     std::vector<std::string_view> fullList = tenColours;
     fullList.insert(fullList.end(), {"Srebrny", "Złoty", "Brak"});
 
-    EXPECT_EQ(std::vector<std::string_view>(DigitColourList.begin(), DigitColourList.end()), digitList);
-    EXPECT_EQ(std::vector<std::string_view>(FullColourList.begin(), FullColourList.end()), fullList);
-    EXPECT_EQ(DigitColourList[DigitListAbsent], "Brak");
-    EXPECT_EQ(FullColourList[FullListAbsent], "Brak");
-    EXPECT_EQ(DigitColourList[10], "Brak");
-    EXPECT_EQ(FullColourList[10], "Srebrny");
+    EXPECT_EQ(std::vector<std::string_view>(kDigitColourList.begin(), kDigitColourList.end()), digitList);
+    EXPECT_EQ(std::vector<std::string_view>(kFullColourList.begin(), kFullColourList.end()), fullList);
+    EXPECT_EQ(kDigitColourList[kDigitListAbsent], "Brak");
+    EXPECT_EQ(kFullColourList[kFullListAbsent], "Brak");
+    EXPECT_EQ(kDigitColourList[10], "Brak");
+    EXPECT_EQ(kFullColourList[10], "Srebrny");
 }
 
 namespace {
@@ -34,9 +34,7 @@ struct Row {
     std::string text;
 };
 
-constexpr auto F = LookupStatus::Found;
-constexpr auto X = LookupStatus::InvalidColour;
-constexpr auto N = LookupStatus::NoEntry;
+using enum LookupStatus;
 
 }  // namespace
 
@@ -47,37 +45,37 @@ TEST(BandColourTables, Multiplier)
         {5, 100000.0L}, {6, 1000000.0L}, {7, 10000000.0L}, {10, 0.01L}, {11, 0.1L},
     };
     for (const auto& [index, factor] : found) {
-        const auto lookup = MultiplierOf(index);
-        EXPECT_EQ(lookup.status, F) << "index " << index;
+        const auto lookup = multiplierOf(index);
+        EXPECT_EQ(lookup.status, Found) << "index " << index;
         EXPECT_EQ(lookup.value, *factor) << "index " << index;
     }
     for (int index : {8, 9})
-        EXPECT_EQ(MultiplierOf(index).status, X) << "index " << index;
+        EXPECT_EQ(multiplierOf(index).status, InvalidColour) << "index " << index;
     for (int index : {-1, 12, -2, 13, 1000})
-        EXPECT_EQ(MultiplierOf(index).status, N) << "index " << index;
+        EXPECT_EQ(multiplierOf(index).status, NoEntry) << "index " << index;
 }
 
 TEST(BandColourTables, ToleranceAndTemperatureCoefficient)
 {
     const std::vector<Row> tolerance = {
-        {-1, N, ""}, {0, X, ""}, {1, F, "+/- 1%"}, {2, F, "+/- 2%"}, {3, F, "+/- 15%"},
-        {4, X, ""}, {5, F, "+/- 0.5%"}, {6, F, "+/- 0.25%"}, {7, F, "+/- 0.1%"},
-        {8, X, ""}, {9, X, ""}, {10, F, "+/- 10%"}, {11, F, "+/- 5%"}, {12, N, ""}, {-7, N, ""},
+        {-1, NoEntry, ""}, {0, InvalidColour, ""}, {1, Found, "+/- 1%"}, {2, Found, "+/- 2%"}, {3, Found, "+/- 15%"},
+        {4, InvalidColour, ""}, {5, Found, "+/- 0.5%"}, {6, Found, "+/- 0.25%"}, {7, Found, "+/- 0.1%"},
+        {8, InvalidColour, ""}, {9, InvalidColour, ""}, {10, Found, "+/- 10%"}, {11, Found, "+/- 5%"}, {12, NoEntry, ""}, {-7, NoEntry, ""},
     };
     for (const auto& row : tolerance) {
-        const auto lookup = ToleranceOf(row.index);
+        const auto lookup = toleranceOf(row.index);
         EXPECT_EQ(lookup.status, row.status) << "tolerance of " << row.index;
         EXPECT_EQ(lookup.value, row.text) << "tolerance of " << row.index;
     }
 
     const std::vector<Row> temperature = {
-        {-1, N, ""}, {0, F, "+/- 250% ppm/K"}, {1, F, "+/- 100% ppm/K"}, {2, F, "+/- 50% ppm/K"},
-        {3, X, ""}, {4, F, "+/- 25% ppm/K"}, {5, F, "+/- 20% ppm/K"}, {6, F, "+/- 10% ppm/K"},
-        {7, F, "+/- 5% ppm/K"}, {8, F, "+/- 1% ppm/K"}, {9, X, ""}, {10, X, ""}, {11, X, ""},
-        {12, N, ""}, {99, N, ""},
+        {-1, NoEntry, ""}, {0, Found, "+/- 250% ppm/K"}, {1, Found, "+/- 100% ppm/K"}, {2, Found, "+/- 50% ppm/K"},
+        {3, InvalidColour, ""}, {4, Found, "+/- 25% ppm/K"}, {5, Found, "+/- 20% ppm/K"}, {6, Found, "+/- 10% ppm/K"},
+        {7, Found, "+/- 5% ppm/K"}, {8, Found, "+/- 1% ppm/K"}, {9, InvalidColour, ""}, {10, InvalidColour, ""}, {11, InvalidColour, ""},
+        {12, NoEntry, ""}, {99, NoEntry, ""},
     };
     for (const auto& row : temperature) {
-        const auto lookup = TemperatureCoefficientOf(row.index);
+        const auto lookup = temperatureCoefficientOf(row.index);
         EXPECT_EQ(lookup.status, row.status) << "temperature coefficient of " << row.index;
         EXPECT_EQ(lookup.value, row.text) << "temperature coefficient of " << row.index;
     }

@@ -40,10 +40,10 @@ std::string written(const char* begin, const char* end)
 // The fast way must give the exact way's text for every value it takes.
 void expectFastAsExact(long double value, const char* what)
 {
-    char text[LongestGeneralText + 1];
-    const char* end = WriteGeneralFast(text, value, ",");
-    ASSERT_NE(end, nullptr) << what << ' ' << FormatGeneralExact(value);
-    EXPECT_EQ(written(text, end), FormatGeneralExact(value, ",")) << what;
+    char text[kLongestGeneralText + 1];
+    const char* end = writeGeneralFast(text, value, ",");
+    ASSERT_NE(end, nullptr) << what << ' ' << formatGeneralExact(value);
+    EXPECT_EQ(written(text, end), formatGeneralExact(value, ",")) << what;
 }
 
 }  // namespace
@@ -90,12 +90,12 @@ TEST(FormatGeneral, Table)
         {"minus infinity", -inf, ".", "-INF"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatGeneral(c.value, c.separator), c.expected) << c.name;
-        EXPECT_EQ(FormatGeneralExact(c.value, c.separator), c.expected) << c.name << ", exact way";
+        EXPECT_EQ(formatGeneral(c.value, c.separator), c.expected) << c.name;
+        EXPECT_EQ(formatGeneralExact(c.value, c.separator), c.expected) << c.name << ", exact way";
     }
 }
 
-// The room WriteGeneral asks for is enough for the longest texts, with a
+// The room writeGeneral asks for is enough for the longest texts, with a
 // separator of two bytes, and nothing is written past what it returns.
 TEST(FormatGeneral, WritesWithinItsRoom)
 {
@@ -107,14 +107,14 @@ TEST(FormatGeneral, WritesWithinItsRoom)
     };
     for (long double value : longest) {
         const std::string separator = "٫";
-        char text[LongestGeneralText + 2 + 1];
+        char text[kLongestGeneralText + 2 + 1];
         std::fill(std::begin(text), std::end(text), '#');
-        const char* end = WriteGeneral(text, value, separator);
-        EXPECT_EQ(written(text, end), FormatGeneralExact(value, separator));
-        EXPECT_LE(end, text + LongestGeneralText + separator.size());
+        const char* end = writeGeneral(text, value, separator);
+        EXPECT_EQ(written(text, end), formatGeneralExact(value, separator));
+        EXPECT_LE(end, text + kLongestGeneralText + separator.size());
         EXPECT_EQ(written(end, std::end(text)), std::string(std::end(text) - end, '#'));
     }
-    EXPECT_EQ(FormatGeneralExact(longest[0], "٫").size(), LongestGeneralText + 2);
+    EXPECT_EQ(formatGeneralExact(longest[0], "٫").size(), kLongestGeneralText + 2);
 }
 
 TEST(FormatGeneralFast, TakesOnlyItsRange)
@@ -129,9 +129,9 @@ TEST(FormatGeneralFast, TakesOnlyItsRange)
         std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::infinity(),
     };
     for (long double value : outside) {
-        char text[LongestGeneralText + 1] = "untouched";
-        EXPECT_EQ(WriteGeneralFast(text, value), nullptr) << FormatGeneralExact(value);
-        EXPECT_STREQ(text, "untouched") << FormatGeneralExact(value);
+        char text[kLongestGeneralText + 1] = "untouched";
+        EXPECT_EQ(writeGeneralFast(text, value), nullptr) << formatGeneralExact(value);
+        EXPECT_STREQ(text, "untouched") << formatGeneralExact(value);
     }
 }
 
@@ -142,17 +142,17 @@ TEST(FormatGeneralFast, TakesOnlyItsRange)
 TEST(FormatGeneralFast, EveryResistanceAsExact)
 {
     for (int index = 0; index < 12; ++index) {
-        const Lookup<long double> factor = MultiplierOf(index);
+        const Lookup<long double> factor = multiplierOf(index);
         if (factor.status != LookupStatus::Found)
             continue;
         for (int n = -9999; n <= 9999; ++n) {
             if (n == 0)
                 continue;
             const long double value = static_cast<long double>(n) * factor.value;
-            char text[LongestGeneralText + 1];
-            const char* end = WriteGeneralFast(text, value, ",");
+            char text[kLongestGeneralText + 1];
+            const char* end = writeGeneralFast(text, value, ",");
             ASSERT_NE(end, nullptr) << n << " x band index " << index;
-            ASSERT_EQ(written(text, end), FormatGeneralExact(value, ",")) << n << " x band index " << index;
+            ASSERT_EQ(written(text, end), formatGeneralExact(value, ",")) << n << " x band index " << index;
         }
     }
 }

@@ -19,8 +19,8 @@ inline EngineOptions withoutAudioOutput(EngineOptions options = {})
 
 // Every player the test creates from here on renders into memory.
 struct RenderedPlayers {
-    explicit RenderedPlayers(const EngineOptions& options = withoutAudioOutput()) { SetMediaEngineOptions(options); }
-    ~RenderedPlayers() { SetMediaEngineOptions(EngineOptions{}); }
+    explicit RenderedPlayers(const EngineOptions& options = withoutAudioOutput()) { setMediaEngineOptions(options); }
+    ~RenderedPlayers() { setMediaEngineOptions(EngineOptions{}); }
 };
 
 struct Loudness {

@@ -10,10 +10,10 @@ public:
     TestApplication(int& argc, char** argv)
         : TApplication(argc, argv)
     {
-        ReadRegionalSettings();
+        readRegionalSettings();
     }
     QLocale regional{QLocale::English, QLocale::UnitedStates};
 
 protected:
-    QLocale RegionalLocale() const override { return regional; }
+    QLocale regionalLocale() const override { return regional; }
 };

@@ -42,8 +42,8 @@ public:
         action = new QAction(this);
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
         addAction(action);
-        ConnectHandler(button, &QPushButton::clicked, this, &HandlerWindow::ButtonClick);
-        ConnectHandler(action, &QAction::triggered, this, &HandlerWindow::ButtonClick);
+        connectHandler(button, &QPushButton::clicked, this, &HandlerWindow::ButtonClick);
+        connectHandler(action, &QAction::triggered, this, &HandlerWindow::ButtonClick);
     }
 
     void ButtonClick()
@@ -74,7 +74,7 @@ protected:
     }
 };
 
-const QStringList Colours = {
+const QStringList kColours = {
     QStringLiteral("Czarny"), QStringLiteral("Brązowy"), QStringLiteral("Czerwony"),
     QStringLiteral("Pomarańczowy"), QStringLiteral("Żółty"), QStringLiteral("Zielony"),
     QStringLiteral("Niebieski"), QStringLiteral("Fioletowy"), QStringLiteral("Szary"),
@@ -97,9 +97,7 @@ private slots:
     void titleFromFileName();
     void titleOfThisProgram();
 
-    void decimalSeparatorFrom_data();
-    void decimalSeparatorFrom();
-    void decimalSeparatorFollowsLocaleChange();
+    void decimalPointFollowsLocaleChange();
 
     void fullStopRule_data();
     void fullStopRule();
@@ -148,47 +146,29 @@ void TestPlatformCore::titleFromFileName()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(ApplicationTitleFromFileName(path), title);
+    QCOMPARE(applicationTitleFromFileName(path), title);
 }
 
 void TestPlatformCore::titleOfThisProgram()
 {
     // This program's file is tst_core: its first character stays as it is.
-    QCOMPARE(app()->Title(), QStringLiteral("tst_core"));
-    QCOMPARE(ApplicationTitle(), QStringLiteral("tst_core"));
+    QCOMPARE(app()->title(), QStringLiteral("tst_core"));
+    QCOMPARE(applicationTitle(), QStringLiteral("tst_core"));
     // The desktop entry a compositor matches the windows with.
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tst_core"));
 }
 
-void TestPlatformCore::decimalSeparatorFrom_data()
+void TestPlatformCore::decimalPointFollowsLocaleChange()
 {
-    QTest::addColumn<QString>("decimalPoint");
-    QTest::addColumn<QString>("separator");
-    QTest::newRow("full stop") << "." << ".";
-    QTest::newRow("comma") << "," << ",";
-    QTest::newRow("arabic decimal separator") << "\u066B" << "\u066B";
-    QTest::newRow("empty") << "" << ".";
-    QTest::newRow("two characters") << ",," << ".";
-}
-
-void TestPlatformCore::decimalSeparatorFrom()
-{
-    QFETCH(QString, decimalPoint);
-    QFETCH(QString, separator);
-    QCOMPARE(DecimalSeparatorFrom(decimalPoint), separator);
-}
-
-void TestPlatformCore::decimalSeparatorFollowsLocaleChange()
-{
-    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral("."));
+    QCOMPARE(regionalDecimalPoint(), QStringLiteral("."));
     app()->regional = QLocale(QLocale::Polish, QLocale::Poland);
-    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral("."));   // read at start, not on every use
+    QCOMPARE(regionalDecimalPoint(), QStringLiteral("."));   // read at start, not on every use
     QEvent change(QEvent::LocaleChange);
     QCoreApplication::sendEvent(qApp, &change);
-    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral(","));
+    QCOMPARE(regionalDecimalPoint(), QStringLiteral(","));
     app()->regional = QLocale(QLocale::English, QLocale::UnitedStates);
     QCoreApplication::sendEvent(qApp, &change);
-    QCOMPARE(RegionalDecimalSeparator(), QStringLiteral("."));
+    QCOMPARE(regionalDecimalPoint(), QStringLiteral("."));
 }
 
 void TestPlatformCore::fullStopRule_data()
@@ -213,7 +193,7 @@ void TestPlatformCore::fullStopRule()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
-    QCOMPARE(WithFullStop(message), shown);
+    QCOMPARE(withFullStop(message), shown);
 }
 
 void TestPlatformCore::errorEscapingHandlerGoesToErrorBox_data()
@@ -292,7 +272,7 @@ void TestPlatformCore::errorBeforeAnyWindowIsShown()
     // no window of the program is on the screen, and the code goes on after it.
     BoxWatcher watcher(Dismiss::Enter);
     bool after = false;
-    RunHandler([] { throw Exception("Cannot open muza.mid"); });
+    runHandler([] { throw Exception("Cannot open muza.mid"); });
     after = true;
     QVERIFY(after);
     QCOMPARE(watcher.boxes.size(), 1);
@@ -335,7 +315,7 @@ void TestPlatformCore::messageBox()
 {
     QFETCH(Dismiss, how);
     BoxWatcher watcher(how);
-    ShowMessageBox(QStringLiteral("Musisz wybrać wszystkie paski"));
+    showMessageBox(QStringLiteral("Musisz wybrać wszystkie paski"));
     QCOMPARE(watcher.boxes.size(), 1);
     const SeenBox box = watcher.boxes.first();
     QCOMPARE(box.title, QStringLiteral("tst_core"));
@@ -355,7 +335,7 @@ void TestPlatformCore::messageBoxWrapsLongText()
     for (int i = 0; i < 60; ++i)
         text += QStringLiteral("słowo ");
     BoxWatcher watcher;
-    ShowMessageBox(text.trimmed());
+    showMessageBox(text.trimmed());
     QCOMPARE(watcher.boxes.size(), 1);
     const int halfScreen = QGuiApplication::primaryScreen()->availableGeometry().width() / 2;
     QVERIFY2(watcher.boxes.first().width <= halfScreen, qPrintable(QString::number(watcher.boxes.first().width)));
@@ -375,7 +355,7 @@ void TestPlatformCore::messageBoxIsModal()
         pressKey(window.field, Qt::Key_G, Qt::ControlModifier);
         clicksWhileOpen = window.started - before;
     });
-    ShowMessageBox(QStringLiteral("Zły kolor paska 3"));
+    showMessageBox(QStringLiteral("Zły kolor paska 3"));
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(clicksWhileOpen, 0);
     QTRY_COMPARE(QApplication::activeWindow(), &window);
@@ -385,10 +365,10 @@ void TestPlatformCore::messageBoxIsModal()
 void TestPlatformCore::selectorStartsWithNoChoice()
 {
     QComboBox selector;
-    MakeSelector(&selector, Colours, QStringLiteral("WYBIERZ"));
+    makeSelector(&selector, kColours, QStringLiteral("WYBIERZ"));
     QCOMPARE(selector.currentIndex(), -1);
     QCOMPARE(selector.currentText(), QStringLiteral("WYBIERZ"));
-    QCOMPARE(selector.count(), Colours.size());
+    QCOMPARE(selector.count(), kColours.size());
     QCOMPARE(selector.maxVisibleItems(), 8);
     QVERIFY(selector.isEditable());
 }
@@ -426,7 +406,7 @@ void TestPlatformCore::selectorCompletion()
     auto* selector = new QComboBox(&window);
     layout->addWidget(before);
     layout->addWidget(selector);
-    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
     showAndActivate(&window);
     if (startSelected) {
         // Moving in with Tab selects the field's whole text.
@@ -445,7 +425,7 @@ void TestPlatformCore::selectorCompletion()
     QCOMPARE(selector->currentIndex(), index);
     QCOMPARE(selector->currentText(), text);
     QCOMPARE(selector->lineEdit()->selectedText(), selected);
-    QCOMPARE(selector->count(), Colours.size());
+    QCOMPARE(selector->count(), kColours.size());
 }
 
 void TestPlatformCore::selectorChoiceFromListAndEdits()
@@ -454,7 +434,7 @@ void TestPlatformCore::selectorChoiceFromListAndEdits()
     auto* layout = new QVBoxLayout(&window);
     auto* selector = new QComboBox(&window);
     layout->addWidget(selector);
-    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
     showAndActivate(&window);
     selector->setFocus();
 
@@ -492,14 +472,14 @@ void TestPlatformCore::selectorEnterAddsNothing()
     auto* layout = new QVBoxLayout(&window);
     auto* selector = new QComboBox(&window);
     layout->addWidget(selector);
-    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
     showAndActivate(&window);
     selector->setFocus();
     selector->lineEdit()->selectAll();
     typeText(selector, QStringLiteral("xyz"));
     pressKey(selector, Qt::Key_Return);
     pressKey(selector, Qt::Key_Enter);
-    QCOMPARE(selector->count(), Colours.size());
+    QCOMPARE(selector->count(), kColours.size());
     QCOMPARE(selector->currentIndex(), -1);
     QCOMPARE(selector->currentText(), QStringLiteral("xyz"));
     QVERIFY(selector->findText(QStringLiteral("xyz")) < 0);
@@ -513,7 +493,7 @@ void TestPlatformCore::selectorShowsBeginningAfterFocusLeaves()
     auto* after = new QLineEdit(&window);
     layout->addWidget(selector);
     layout->addWidget(after);
-    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
     showAndActivate(&window);
     selector->setFocus(Qt::TabFocusReason);
     typeText(selector, QStringLiteral("pomarańczowy"));
@@ -543,10 +523,10 @@ void TestPlatformCore::menuShortcutsWinOverTextFields()
     layout->addWidget(field);
     layout->addWidget(selector);
     window.setCentralWidget(central);
-    MakeSelector(selector, Colours, QStringLiteral("WYBIERZ"));
+    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
     QAction* action = window.menuBar()->addMenu(QStringLiteral("&Menu"))->addAction(QStringLiteral("&Item"));
     action->setShortcut(shortcut);
-    GiveMenuShortcutsPriority(&window);
+    giveMenuShortcutsPriority(&window);
     showAndActivate(&window);
     QSignalSpy triggered(action, &QAction::triggered);
 

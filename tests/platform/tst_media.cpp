@@ -128,8 +128,8 @@ void TestMediaPlayer::playIsAudibleStopIsSilent()
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(5));
     player.Open();
-    QVERIFY(player.IsOpen());
-    QCOMPARE(player.Position(), 0);
+    QVERIFY(player.isOpen());
+    QCOMPARE(player.position(), 0);
     FluidEngine& engine = loadedEngine(player);
 
     // Nothing sounds before play.
@@ -157,22 +157,22 @@ void TestMediaPlayer::playAfterStopContinuesWhereItStopped()
     player.Play();
     render(engine, 2.0);
     player.Stop();
-    const std::int64_t stoppedAt = player.Position();
+    const std::int64_t stoppedAt = player.position();
     QVERIFY2(std::abs(stoppedAt - 2 * kTicksPerSecond) <= kSlack, qPrintable(QString::number(stoppedAt)));
 
     // Time passing while stopped moves nothing.
     render(engine, 1.0);
-    QCOMPARE(player.Position(), stoppedAt);
+    QCOMPARE(player.position(), stoppedAt);
 
     player.Play();
     QVERIFY(render(engine, 1.0).rms > kAudible);
-    const std::int64_t now = player.Position();
+    const std::int64_t now = player.position();
     QVERIFY2(std::abs(now - (stoppedAt + kTicksPerSecond)) <= kSlack, qPrintable(QString::number(now)));
 
     // A second stop in the same place changes nothing either.
     player.Stop();
     player.Stop();
-    QVERIFY(std::abs(player.Position() - now) <= kSlack);
+    QVERIFY(std::abs(player.position() - now) <= kSlack);
 }
 
 void TestMediaPlayer::endOfTheTune()
@@ -181,28 +181,28 @@ void TestMediaPlayer::endOfTheTune()
     player.FileName = write("tune.mid", steadyTune(1));
     player.Open();
     FluidEngine& engine = loadedEngine(player);
-    QCOMPARE(player.Length(), kTicksPerSecond);
+    QCOMPARE(player.length(), kTicksPerSecond);
 
     player.Play();
     render(engine, 1.5);
-    QCOMPARE(player.Position(), player.Length());
+    QCOMPARE(player.position(), player.length());
     // No loop, no restart: after the tails, silence for good.
     render(engine, 1.5);
     QVERIFY(render(engine, 2.0).peak < kSilence);
-    QCOMPARE(player.Position(), player.Length());
+    QCOMPARE(player.position(), player.length());
 
     // Stop at the end changes nothing audible and leaves the position.
     player.Stop();
     QVERIFY(render(engine, 0.5).peak < kSilence);
-    QCOMPARE(player.Position(), player.Length());
+    QCOMPARE(player.position(), player.length());
 
     // The next play starts again from the beginning and plays it through.
     player.Play();
     QVERIFY(render(engine, 0.5).rms > kAudible);
-    const std::int64_t position = player.Position();
+    const std::int64_t position = player.position();
     QVERIFY2(std::abs(position - kTicksPerSecond / 2) <= kSlack, qPrintable(QString::number(position)));
     render(engine, 1.0);
-    QCOMPARE(player.Position(), player.Length());
+    QCOMPARE(player.position(), player.length());
 }
 
 // A note whose note-off the file lacks (an organ, which never decays by
@@ -225,7 +225,7 @@ void TestMediaPlayer::heldNoteEndsWithTheTune()
     player.Play();
     QVERIFY(render(engine, 0.4).rms > kAudible);
     render(engine, 0.5);
-    QCOMPARE(player.Position(), player.Length());
+    QCOMPARE(player.position(), player.length());
     // The release and the reverb die away within two seconds.
     render(engine, 2.0);
     const Loudness after = render(engine, 1.0);
@@ -238,14 +238,14 @@ void TestMediaPlayer::emptyTune()
     player.FileName = write("empty.mid", midiFile({MidiTrack().end()}));
     player.Open();
     FluidEngine& engine = loadedEngine(player);
-    QCOMPARE(player.Length(), 0);
+    QCOMPARE(player.length(), 0);
 
     for (int i = 0; i < 2; ++i) {
         player.Play();
         QVERIFY(render(engine, 0.5).peak < kSilence);
-        QCOMPARE(player.Position(), 0);
+        QCOMPARE(player.position(), 0);
         player.Stop();
-        QCOMPARE(player.Position(), 0);
+        QCOMPARE(player.position(), 0);
     }
 }
 
@@ -265,7 +265,7 @@ void TestMediaPlayer::firstNoteIsNotLostWhileTheBankLoads()
     const Loudness heard = render(engine, 0.2);
     QVERIFY2(heard.peak > kAudible, qPrintable(QString::number(heard.peak)));
     render(engine, 0.1);
-    QCOMPARE(player.Position(), player.Length());
+    QCOMPARE(player.position(), player.length());
 }
 
 // The tune itself, on the system's bank, peaks near -6 dBFS: loud enough to be
@@ -279,7 +279,7 @@ void TestMediaPlayer::tuneLevel()
     player.Play();
     double peak = 0;
     double seconds = 0;
-    while (player.Position() < player.Length() && seconds < 120) {
+    while (player.position() < player.length() && seconds < 120) {
         peak = std::max(peak, render(engine, 1.0).peak);
         seconds += 1;
     }
@@ -305,7 +305,7 @@ void TestMediaPlayer::withoutDevice()
         player.FileName = m_dir->filePath("absent.mid");
         QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Open());
     }
-    QVERIFY(!player.IsOpen());
+    QVERIFY(!player.isOpen());
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
     QCOMPARE(errorOf([&] { player.Stop(); }), "No MCI device open");
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
@@ -400,7 +400,7 @@ void TestMediaPlayer::openFailures()
     player.FileName = path;
     message.replace("%1", path).replace("%2", m_dir->path());
     QCOMPARE(errorOf([&] { player.Open(); }), message);
-    QVERIFY(!player.IsOpen());
+    QVERIFY(!player.isOpen());
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
 }
 
@@ -654,7 +654,7 @@ void TestMediaPlayer::search()
     }
     const QString previous = QDir::currentPath();
     QDir::setCurrent(root.filePath("work"));
-    const QString result = FindMediaFile(name, root.filePath("app/bin"));
+    const QString result = findMediaFile(name, root.filePath("app/bin"));
     const QString resolved = result.isEmpty() ? QString() : QFileInfo(result).canonicalFilePath();
     QDir::setCurrent(previous);
 

@@ -359,7 +359,7 @@ void TestAccessibility::messageBoxes()
         parts = walk(interface);
     });
     if (errorBox)
-        ShowDefaultErrorBox(text);
+        showDefaultErrorBox(text);
     else
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           control(m_form1.get(), QStringLiteral("Button1"))->mapTo(Form1, QPoint(5, 5)));
@@ -367,7 +367,7 @@ void TestAccessibility::messageBoxes()
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes.first().text, shown);
     QCOMPARE(role, QAccessible::AlertMessage);
-    QCOMPARE(name, ApplicationTitle());
+    QCOMPARE(name, applicationTitle());
     QCOMPARE(value, shown);
     QVERIFY2(parts.contains(line(QAccessible::StaticText, shown)), qPrintable(parts.join(u'|')));
     QVERIFY2(parts.contains(line(QAccessible::Button, QStringLiteral("OK"))), qPrintable(parts.join(u'|')));

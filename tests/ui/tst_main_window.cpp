@@ -28,13 +28,13 @@
 
 namespace {
 
-const QString Title = QStringLiteral("tst_main_window");   // from this program's file name
+const QString kTitle = QStringLiteral("tst_main_window");   // from this program's file name
 
-const QString R43 = QStringLiteral("Opór-") + QString(43, QLatin1Char(' '));
-const QString R44 = QStringLiteral("Opór-") + QString(44, QLatin1Char(' '));
-const QString T3 = QStringLiteral("Tolerancja-") + QString(34, QLatin1Char(' ')) + QStringLiteral("+/- 20%");
-const QString T = QStringLiteral("Tolerancja-") + QString(35, QLatin1Char(' '));
-const QString K = QStringLiteral("Współczynnik temperaturowy-") + QString(5, QLatin1Char(' '));
+const QString kR43 = QStringLiteral("Opór-") + QString(43, QLatin1Char(' '));
+const QString kR44 = QStringLiteral("Opór-") + QString(44, QLatin1Char(' '));
+const QString kT3 = QStringLiteral("Tolerancja-") + QString(34, QLatin1Char(' ')) + QStringLiteral("+/- 20%");
+const QString kT = QStringLiteral("Tolerancja-") + QString(35, QLatin1Char(' '));
+const QString kK = QStringLiteral("Współczynnik temperaturowy-") + QString(5, QLatin1Char(' '));
 
 } // namespace
 
@@ -144,7 +144,7 @@ void TestMainWindow::stateRightAfterStart()
     QVERIFY(control<QCheckBox>("CheckBox1")->isChecked());
     QTRY_COMPARE(QApplication::focusWidget(), selector(1));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Tarvik v1.0"));
-    QCOMPARE(ApplicationTitle(), Title);
+    QCOMPARE(applicationTitle(), kTitle);
 }
 
 void TestMainWindow::layout_data()
@@ -242,7 +242,7 @@ void TestMainWindow::okAtOnceAsksForAllBands()
     QCOMPARE(watcher.boxes.size(), 1);
     const SeenBox box = watcher.boxes.first();
     QCOMPARE(box.text, QStringLiteral("Musisz wybrać wszystkie paski"));
-    QCOMPARE(box.title, Title);
+    QCOMPARE(box.title, kTitle);
     QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(memo()->toPlainText(), QString());
@@ -257,19 +257,19 @@ void TestMainWindow::evaluations_data()
 
     QTest::newRow("three bands: brown, black, red")
         << QStringList{"br", "cza", "cze", "bra", "bra", "bra"} << false << QStringList{}
-        << R43 + "1000 ohm\n" + T3 + "\n";
+        << kR43 + "1000 ohm\n" + kT3 + "\n";
     QTest::newRow("four bands: yellow, violet, red, gold")
         << QStringList{"ż", "f", "cze", "zł", "bra", "bra"} << false << QStringList{}
-        << R43 + "4700  ohm\n" + T + "+/- 5%\n";
+        << kR43 + "4700  ohm\n" + kT + "+/- 5%\n";
     QTest::newRow("six bands: brown, black, black, brown, brown, brown")
         << QStringList{"br", "cza", "cza", "br", "br", "br"} << false << QStringList{}
-        << R44 + "1000  ohm\n" + T + "+/- 1%\n" + K + "+/- 100% ppm/K\n";
+        << kR44 + "1000  ohm\n" + kT + "+/- 1%\n" + kK + "+/- 100% ppm/K\n";
     QTest::newRow("grey multiplier: its box, then the lines")
         << QStringList{"cze", "cze", "sz", "zł", "bra", "bra"} << false << QStringList{"Zły kolor paska 3"}
-        << R43 + "0  ohm\n" + T + "+/- 5%\n";
+        << kR43 + "0  ohm\n" + kT + "+/- 5%\n";
     QTest::newRow("comma separator: yellow, violet, gold")
         << QStringList{"ż", "f", "zł", "bra", "bra", "bra"} << true << QStringList{}
-        << R43 + "4,7 ohm\n" + T3 + "\n";
+        << kR43 + "4,7 ohm\n" + kT3 + "\n";
     QTest::newRow("a band left unchosen")
         << QStringList{"br", "cza", "cze", "bra", "", "bra"} << false
         << QStringList{"Musisz wybrać wszystkie paski"} << QString();
@@ -296,7 +296,7 @@ void TestMainWindow::evaluations()
     QStringList shown;
     for (const SeenBox& box : watcher.boxes) {
         shown.append(box.text);
-        QCOMPARE(box.title, Title);
+        QCOMPARE(box.title, kTitle);
     }
     QCOMPARE(shown, boxes);
     // A wrong colour is reported as its lookup happens, before any line.
@@ -332,7 +332,7 @@ void TestMainWindow::choiceFromTheOpenList()
     BoxWatcher watcher;
     clickOn(ok());
     QCOMPARE(watcher.boxes.size(), 0);
-    QCOMPARE(memo()->toPlainText(), R43 + "220 ohm\n" + T3 + "\n");
+    QCOMPARE(memo()->toPlainText(), kR43 + "220 ohm\n" + kT3 + "\n");
 }
 
 void TestMainWindow::completionInASelector()
@@ -455,7 +455,7 @@ void TestMainWindow::typedTextReplacedByNextOk()
     chooseByTyping({"br", "cza", "cze", "bra", "bra", "bra"});
     BoxWatcher watcher;
     pressKey(m_form.get(), Qt::Key_Space);   // "OK" has the focus
-    QCOMPARE(memo()->toPlainText(), R43 + "1000 ohm\n" + T3 + "\n");
+    QCOMPARE(memo()->toPlainText(), kR43 + "1000 ohm\n" + kT3 + "\n");
 }
 
 void TestMainWindow::smallerWindowScrolls()

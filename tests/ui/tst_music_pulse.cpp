@@ -143,7 +143,7 @@ private:
         for (const SeenBox& box : startUp.boxes)
             qWarning("start-up box: %s", qPrintable(box.text));
         QVERIFY(startUp.boxes.isEmpty());
-        QVERIFY(m_form->MediaPlayer1->IsOpen());
+        QVERIFY(m_form->MediaPlayer1->isOpen());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     }

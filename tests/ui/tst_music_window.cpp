@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString Title = QStringLiteral("tst_music_window"); // from this program's file name
+const QString kTitle = QStringLiteral("tst_music_window"); // from this program's file name
 constexpr double kSilence = 1e-4;
 constexpr double kAudible = 0.02;
 
@@ -108,7 +108,7 @@ void TestMusicWindow::tuneStartsBeforeTheWindowIsShown()
 
     QVERIFY(m_startBoxes.isEmpty());
     QVERIFY(!m_form->isVisible());
-    QVERIFY(m_form->MediaPlayer1->IsOpen());
+    QVERIFY(m_form->MediaPlayer1->isOpen());
     QVERIFY(render(tune(), 0.5).rms > kAudible);
     QVERIFY(muzyka()->isChecked());
     show();
@@ -128,14 +128,14 @@ void TestMusicWindow::untickStopsTickContinues()
     // Silent once the synthesiser has acted on the stop.
     render(synth, 0.1);
     QVERIFY(render(synth, 0.5).peak < kSilence);
-    const std::int64_t stoppedAt = m_form->MediaPlayer1->Position();
+    const std::int64_t stoppedAt = m_form->MediaPlayer1->position();
     QVERIFY(stoppedAt > 0);
 
     QVERIFY(click(muzyka()).isEmpty());
     QVERIFY(muzyka()->isChecked());
     QVERIFY(render(synth, 0.5).rms > kAudible);
     // Not from the beginning: on from where it stopped.
-    QVERIFY(m_form->MediaPlayer1->Position() > stoppedAt);
+    QVERIFY(m_form->MediaPlayer1->position() > stoppedAt);
 }
 
 void TestMusicWindow::afterTheEnd()
@@ -147,7 +147,7 @@ void TestMusicWindow::afterTheEnd()
     TMediaPlayer* player = m_form->MediaPlayer1;
 
     render(synth, 3.0);
-    QCOMPARE(player->Position(), player->Length());
+    QCOMPARE(player->position(), player->length());
     QVERIFY(render(synth, 0.5).peak < kSilence);
     QVERIFY(muzyka()->isChecked());
 
@@ -155,13 +155,13 @@ void TestMusicWindow::afterTheEnd()
     QVERIFY(click(muzyka()).isEmpty());
     QVERIFY(!muzyka()->isChecked());
     QVERIFY(render(synth, 0.5).peak < kSilence);
-    QCOMPARE(player->Position(), player->Length());
+    QCOMPARE(player->position(), player->length());
 
     // Ticking plays the whole tune again from the beginning.
     QVERIFY(click(muzyka()).isEmpty());
     QVERIFY(muzyka()->isChecked());
     QVERIFY(render(synth, 0.25).rms > kAudible);
-    QVERIFY(player->Position() < player->Length() / 2);
+    QVERIFY(player->position() < player->length() / 2);
 }
 
 void TestMusicWindow::tuneThatCannotBeOpened()
@@ -172,12 +172,12 @@ void TestMusicWindow::tuneThatCannotBeOpened()
     QCOMPARE(m_startBoxes.size(), 1);
     const SeenBox& box = m_startBoxes.first();
     QCOMPARE(box.text, QStringLiteral("Cannot open \"muza.mid\": there is no such file."));
-    QCOMPARE(box.title, Title);
+    QCOMPARE(box.title, kTitle);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons.size(), 1);
     // It came before any window of the program was on the screen.
     QVERIFY(!box.otherWindowsVisible);
-    QVERIFY(!m_form->MediaPlayer1->IsOpen());
+    QVERIFY(!m_form->MediaPlayer1->isOpen());
 
     show();
     QVERIFY(muzyka()->isChecked());
