@@ -1,12 +1,12 @@
 #include "platform/MidiFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -229,42 +229,35 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
 
 std::vector<std::uint8_t> readTuneFile(const std::string& path)
 {
-    const auto cannotRead = [](int error) {
-        return MidiFileError("the file cannot be read: " + std::string(std::strerror(error)));
-    };
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            throw MidiFileError("there is no such file");
-        throw cannotRead(errno);
+    const RegularFile file(path);
+    switch (file.problem()) {
+    case RegularFile::Problem::None:
+        break;
+    case RegularFile::Problem::Missing:
+        throw MidiFileError("there is no such file");
+    case RegularFile::Problem::Folder:
+        throw MidiFileError("it is a folder, not a file");
+    case RegularFile::Problem::NotRegular:
+        throw MidiFileError("it is not a regular file");
+    case RegularFile::Problem::Unreadable:
+        throw MidiFileError("the file cannot be read: " + file.error());
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throw cannotRead(errno);
-    if (!S_ISREG(info.st_mode))
-        throw MidiFileError(S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is not a regular file");
     const auto tooLarge = [] {
         return MidiFileError("the file is too large for a tune (at most " + std::to_string(kLargestTune / (1024 * 1024))
                              + " MiB)");
     };
-    if (static_cast<std::uintmax_t>(info.st_size) > kLargestTune)
+    if (file.size() > kLargestTune)
         throw tooLarge();
 
     // One byte more than is allowed tells a file that has grown since.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size) + 1);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()) + 1);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t n = ::read(file.fd(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw cannotRead(errno);
+            throw MidiFileError("the file cannot be read: " + std::string(std::strerror(errno)));
         }
         if (n == 0)
             break;

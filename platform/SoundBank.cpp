@@ -1,12 +1,11 @@
 #include "platform/SoundBank.h"
 
+#include "platform/RegularFile.h"
+
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -120,25 +119,19 @@ const char* soundFontProblem(const BankFile& file, std::uint32_t riffSize)
 std::string soundBankProblem(const std::string& path)
 {
     const std::string bank = "the sound bank " + path;
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return "there is no sound bank at " + path;
-        return bank + " cannot be read: " + std::strerror(errno);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return bank + " cannot be read: " + std::strerror(errno);
-    if (!S_ISREG(info.st_mode))
+    const RegularFile opened(path);
+    switch (opened.problem()) {
+    case RegularFile::Problem::None:
+        break;
+    case RegularFile::Problem::Missing:
+        return "there is no sound bank at " + path;
+    case RegularFile::Problem::Folder:
+    case RegularFile::Problem::NotRegular:
         return bank + " is not a regular file";
-
-    const BankFile file(fd, static_cast<std::uint64_t>(info.st_size));
+    case RegularFile::Problem::Unreadable:
+        return bank + " cannot be read: " + opened.error();
+    }
+    const BankFile file(opened.fd(), opened.size());
     Chunk riff;
     std::array<char, 4> form{};
     if (!file.chunk(0, riff) || !is(riff.id, "RIFF") || !file.read(8, form.data(), 4))

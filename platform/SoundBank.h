@@ -12,5 +12,5 @@
 // missing, foreign or cut-short bank is told at once, without the tens of
 // milliseconds that loading takes, and before FluidSynth hands a file it
 // refuses to libinstpatch (which would complain on the terminal). Only a
-// regular file is opened, without blocking. Uses no Qt.
+// regular file is opened (platform/RegularFile.h). Uses no Qt.
 std::string soundBankProblem(const std::string& path);
