@@ -4,6 +4,7 @@
 #include "tests/platform/DesktopRecorder.h"
 #include "tests/platform/MidiTrack.h"
 #include "tests/platform/RenderedPlayers.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -28,20 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Keys and clicks go in through the window system, as a person's would, so
-// that Qt's modality applies to them.
-void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(window->windowHandle(), key, modifiers);
-}
-
-void clickOn(QWidget* widget)
-{
-    QWidget* window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      widget->mapTo(window, widget->rect().center()));
-}
 
 // Opens a menu of the main window by its access letter and chooses an item
 // by its own.
@@ -77,8 +64,7 @@ private:
     std::unique_ptr<RenderedPlayers> m_rendered;
     std::unique_ptr<QTemporaryDir> m_startFolder;
 
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<ProgramWindows> m_windows;
     DesktopRecorder m_desktop;
     QString m_startDirectory;
     QStringList m_strayBoxes;
@@ -111,12 +97,9 @@ void TestAboutWindow::init()
     QVERIFY(QDir::setCurrent(m_startFolder->path()));
     writeFile(QStringLiteral("muza.mid"), steadyTune(30));
 
-    // As the program entry does: the main window first, then the About window.
-    m_form1 = std::make_unique<TForm1>();
-    Form1 = m_form1.get();
-    m_form2 = std::make_unique<TForm2>(Form1);
-    Form2 = m_form2.get();
+    m_windows = std::make_unique<ProgramWindows>();
     // The tune opened: the start-up had nothing to say.
+    QVERIFY(m_windows->startBoxes.isEmpty());
     QCOMPARE(m_strayBoxes, QStringList());
 
     Form1->show();
@@ -127,10 +110,7 @@ void TestAboutWindow::init()
 void TestAboutWindow::cleanup()
 {
     delete m_aboutPoll;
-    m_form2.reset();
-    Form2 = nullptr;
-    m_form1.reset();
-    Form1 = nullptr;
+    m_windows.reset();
     m_strayBoxWatch.stop();
     QObject::disconnect(&m_strayBoxWatch, nullptr, this, nullptr);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -6,6 +6,7 @@
 #include "platform/MessageBoxes.h"
 #include "tests/platform/BoxWatcher.h"
 #include "tests/platform/TestApplication.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -94,29 +95,24 @@ private:
         return found;
     }
 
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_form1 = nullptr;
 };
 
 void TestAccessibility::init()
 {
     // Whatever start-up reports (a tune that cannot be played here) is
     // dismissed; these tests are about what the windows tell.
-    BoxWatcher startUp;
-    m_form1 = std::make_unique<TForm1>();
-    Form1 = m_form1.get();
-    m_form2 = std::make_unique<TForm2>(Form1);
-    Form2 = m_form2.get();
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form1 = m_windows->main();
     m_form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1));
 }
 
 void TestAccessibility::cleanup()
 {
-    Form2 = nullptr;
-    m_form2.reset();
-    Form1 = nullptr;
-    m_form1.reset();
+    m_form1 = nullptr;
+    m_windows.reset();
 }
 
 void TestAccessibility::mainWindowControls_data()
@@ -148,7 +144,7 @@ void TestAccessibility::mainWindowControls()
     QFETCH(QString, name);
     QFETCH(QString, labelledBy);
 
-    QWidget* widget = objectName == QLatin1String("Form1") ? m_form1.get() : control(m_form1.get(), objectName);
+    QWidget* widget = objectName == QLatin1String("Form1") ? m_form1 : control(m_form1, objectName);
     QAccessibleInterface* interface = accessible(widget);
     QCOMPARE(interface->role(), role);
     QCOMPARE(interface->text(QAccessible::Name), name);
@@ -166,7 +162,7 @@ void TestAccessibility::mainWindowControls()
 
 void TestAccessibility::selectorsTellTheirChoiceAsValue()
 {
-    auto* combo = control<QComboBox>(m_form1.get(), QStringLiteral("ComboBox3"));
+    auto* combo = control<QComboBox>(m_form1, QStringLiteral("ComboBox3"));
     QAccessibleInterface* interface = accessible(combo);
     QCOMPARE(interface->text(QAccessible::Value), QStringLiteral("WYBIERZ"));
     QVERIFY(interface->state().editable);
@@ -175,7 +171,7 @@ void TestAccessibility::selectorsTellTheirChoiceAsValue()
     // Chosen by typing, as a person does: the name stays the band's.
     combo->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), combo);
-    typeText(m_form1.get(), QStringLiteral("zł"));
+    typeText(m_form1, QStringLiteral("zł"));
     QCOMPARE(combo->currentIndex(), 11);
     QCOMPARE(interface->text(QAccessible::Name), QStringLiteral("3 pasek"));
     QCOMPARE(interface->text(QAccessible::Value), QStringLiteral("Złoty"));
@@ -229,7 +225,7 @@ void TestAccessibility::everyControlOfTheMainWindowIsNamed()
              << line(QAccessible::CheckBox, QStringLiteral("Muzyka"))
              << line(QAccessible::MenuItem, QStringLiteral("Program"))
              << line(QAccessible::MenuItem, QStringLiteral("Pomoc"));
-    QStringList seen = walk(accessible(m_form1.get()));
+    QStringList seen = walk(accessible(m_form1));
     seen.sort();
     expected.sort();
     QCOMPARE(seen, expected);
@@ -362,7 +358,7 @@ void TestAccessibility::messageBoxes()
         showDefaultErrorBox(text);
     else
         QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          control(m_form1.get(), QStringLiteral("Button1"))->mapTo(Form1, QPoint(5, 5)));
+                          control(m_form1, QStringLiteral("Button1"))->mapTo(Form1, QPoint(5, 5)));
 
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes.first().text, shown);

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "tests/platform/BoxWatcher.h"
 #include "tests/platform/TestApplication.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -82,9 +83,8 @@ private:
     // person would: each field's text is selected when the focus arrives.
     void chooseByTyping(const QStringList& beginnings);
 
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_about;
-    QStringList m_startBoxes;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_form = nullptr;
 };
 
 void TestMainWindow::init()
@@ -95,26 +95,17 @@ void TestMainWindow::init()
 
     // Whatever start-up may report (a tune that cannot be played here) is
     // noted and dismissed; these tests are about the window.
-    BoxWatcher startUp;
-    // As the program entry does: the main window first, then the About window.
-    m_form = std::make_unique<TForm1>();
-    Form1 = m_form.get();
-    m_about = std::make_unique<TForm2>(Form1);
-    Form2 = m_about.get();
-    m_startBoxes.clear();
-    for (const SeenBox& box : startUp.boxes)
-        m_startBoxes.append(box.text);
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form = m_windows->main();
     m_form->show();
     m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
 }
 
 void TestMainWindow::cleanup()
 {
-    Form2 = nullptr;
-    m_about.reset();
-    Form1 = nullptr;
-    m_form.reset();
+    m_form = nullptr;
+    m_windows.reset();
 }
 
 void TestMainWindow::chooseByTyping(const QStringList& beginnings)
@@ -123,8 +114,8 @@ void TestMainWindow::chooseByTyping(const QStringList& beginnings)
     for (int band = 1; band <= 6; ++band) {
         QCOMPARE(QApplication::focusWidget(), selector(band));
         QCOMPARE(selector(band)->lineEdit()->selectedText(), selector(band)->currentText());
-        typeText(m_form.get(), beginnings.value(band - 1));
-        pressKey(m_form.get(), Qt::Key_Tab);
+        typeText(m_form, beginnings.value(band - 1));
+        pressKey(m_form, Qt::Key_Tab);
     }
     QCOMPARE(QApplication::focusWidget(), ok());
 }
@@ -326,7 +317,7 @@ void TestMainWindow::choiceFromTheOpenList()
     }
     for (int band = 4; band <= 6; ++band) {
         selector(band)->setFocus(Qt::TabFocusReason);
-        typeText(m_form.get(), QStringLiteral("bra"));
+        typeText(m_form, QStringLiteral("bra"));
         QCOMPARE(selector(band)->currentIndex(), 12);
     }
     BoxWatcher watcher;
@@ -338,13 +329,13 @@ void TestMainWindow::choiceFromTheOpenList()
 void TestMainWindow::completionInASelector()
 {
     QTRY_COMPARE(QApplication::focusWidget(), selector(1));
-    pressKey(m_form.get(), Qt::Key_Tab);   // into ComboBox2, its text selected
+    pressKey(m_form, Qt::Key_Tab);   // into ComboBox2, its text selected
     QCOMPARE(selector(2)->lineEdit()->selectedText(), QStringLiteral("WYBIERZ"));
-    typeText(m_form.get(), QStringLiteral("c"));
-    typeText(m_form.get(), QStringLiteral("z"));
+    typeText(m_form, QStringLiteral("c"));
+    typeText(m_form, QStringLiteral("z"));
     QCOMPARE(selector(2)->currentIndex(), 0);
     QCOMPARE(selector(2)->currentText(), QStringLiteral("Czarny"));
-    typeText(m_form.get(), QStringLiteral("e"));
+    typeText(m_form, QStringLiteral("e"));
     QCOMPARE(selector(2)->currentIndex(), 2);
     QCOMPARE(selector(2)->currentText(), QStringLiteral("Czerwony"));
 
@@ -353,7 +344,7 @@ void TestMainWindow::completionInASelector()
     clickOn(field, QPoint(field->width() - 2, field->height() / 2));
     QTRY_COMPARE(QApplication::focusWidget(), selector(3));
     QVERIFY(!field->hasSelectedText());
-    typeText(m_form.get(), QStringLiteral("cz"));
+    typeText(m_form, QStringLiteral("cz"));
     QCOMPARE(selector(3)->currentIndex(), -1);
     QCOMPARE(selector(3)->currentText(), QStringLiteral("WYBIERZcz"));
 }
@@ -379,12 +370,12 @@ void TestMainWindow::shortcutsWinOverTextFields()
     auto* focused = m_form->findChild<QWidget*>(focus);
     focused->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), focused);
-    typeText(m_form.get(), QStringLiteral("xy"));
+    typeText(m_form, QStringLiteral("xy"));
     const QString typed = focus == QLatin1String("Memo1") ? memo()->toPlainText() : selector(3)->currentText();
 
     QSignalSpy triggered(action(actionName.toLatin1()), &QAction::triggered);
     BoxWatcher watcher;   // whatever the command opens is closed again
-    pressKey(m_form.get(), key, Qt::ControlModifier);
+    pressKey(m_form, key, Qt::ControlModifier);
     QCOMPARE(triggered.size(), 1);
     if (actionName == QLatin1String("Zamknij1")) {
         QTRY_VERIFY(!m_form->isVisible());
@@ -406,17 +397,17 @@ void TestMainWindow::enterAndEscape()
     QSignalSpy clicked(ok(), &QPushButton::clicked);
     BoxWatcher watcher;
     QTRY_COMPARE(QApplication::focusWidget(), selector(1));
-    pressKey(m_form.get(), Qt::Key_Return);
-    pressKey(m_form.get(), Qt::Key_Enter);
-    pressKey(m_form.get(), Qt::Key_Escape);
+    pressKey(m_form, Qt::Key_Return);
+    pressKey(m_form, Qt::Key_Enter);
+    pressKey(m_form, Qt::Key_Escape);
     memo()->setFocus(Qt::TabFocusReason);
-    pressKey(m_form.get(), Qt::Key_Escape);
+    pressKey(m_form, Qt::Key_Escape);
     QCOMPARE(clicked.size(), 0);
     QCOMPARE(watcher.boxes.size(), 0);
     QVERIFY(m_form->isVisible());
 
     ok()->setFocus(Qt::TabFocusReason);
-    pressKey(m_form.get(), Qt::Key_Return);
+    pressKey(m_form, Qt::Key_Return);
     QCOMPARE(clicked.size(), 1);
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes.first().text, QStringLiteral("Musisz wybrać wszystkie paski"));
@@ -429,23 +420,23 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), selector(1));
     QStringList order;
     for (int i = 0; i < 10; ++i) {
-        pressKey(m_form.get(), Qt::Key_Tab);
+        pressKey(m_form, Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
     QCOMPARE(order, (QStringList{"ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox6", "Button1", "Memo1",
                                  "CheckBox1", "ComboBox1", "ComboBox2"}));
     // Tab in the result view moved on instead of typing a tab.
     QVERIFY(!memo()->toPlainText().contains(QLatin1Char('\t')));
-    pressKey(m_form.get(), Qt::Key_Tab, Qt::ShiftModifier);
+    pressKey(m_form, Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), selector(1));
 }
 
 void TestMainWindow::typedTextReplacedByNextOk()
 {
     memo()->setFocus(Qt::TabFocusReason);
-    typeText(m_form.get(), QStringLiteral("ab"));
-    pressKey(m_form.get(), Qt::Key_Return);
-    typeText(m_form.get(), QStringLiteral("cd"));
+    typeText(m_form, QStringLiteral("ab"));
+    pressKey(m_form, Qt::Key_Return);
+    typeText(m_form, QStringLiteral("cd"));
     QCOMPARE(memo()->toPlainText(), QStringLiteral("ab\ncd"));
     QVERIFY(memo()->wordWrapMode() != QTextOption::NoWrap);
     QCOMPARE(memo()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -454,7 +445,7 @@ void TestMainWindow::typedTextReplacedByNextOk()
     selector(1)->setFocus(Qt::TabFocusReason);
     chooseByTyping({"br", "cza", "cze", "bra", "bra", "bra"});
     BoxWatcher watcher;
-    pressKey(m_form.get(), Qt::Key_Space);   // "OK" has the focus
+    pressKey(m_form, Qt::Key_Space);   // "OK" has the focus
     QCOMPARE(memo()->toPlainText(), kR43 + "1000 ohm\n" + kT3 + "\n");
 }
 
@@ -489,16 +480,16 @@ void TestMainWindow::closingFromTheMenuEndsAtOnce()
     BoxWatcher watcher;
     bool menuOpened = false;
     bool timedOut = false;
-    QTimer::singleShot(0, m_form.get(), [&] {
-        pressKey(m_form.get(), Qt::Key_P, Qt::AltModifier);
-        QTimer::singleShot(20, m_form.get(), [&] {
+    QTimer::singleShot(0, m_form, [&] {
+        pressKey(m_form, Qt::Key_P, Qt::AltModifier);
+        QTimer::singleShot(20, m_form, [&] {
             QWidget* menu = QApplication::activePopupWidget();
             menuOpened = menu != nullptr;
             if (menu)
                 pressKey(menu, Qt::Key_Z);
         });
     });
-    QTimer::singleShot(5000, m_form.get(), [&] {
+    QTimer::singleShot(5000, m_form, [&] {
         timedOut = true;
         QCoreApplication::exit(1);
     });

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
 #include "tests/platform/BoxWatcher.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -135,17 +136,14 @@ private:
     // Builds the windows as the program entry does; nothing may be reported.
     void start()
     {
-        BoxWatcher startUp;
-        m_form = std::make_unique<TForm1>();
-        Form1 = m_form.get();
-        m_about = std::make_unique<TForm2>(Form1);
-        Form2 = m_about.get();
-        for (const SeenBox& box : startUp.boxes)
+        m_windows = std::make_unique<ProgramWindows>();
+        m_form = m_windows->main();
+        for (const SeenBox& box : m_windows->startBoxes)
             qWarning("start-up box: %s", qPrintable(box.text));
-        QVERIFY(startUp.boxes.isEmpty());
+        QVERIFY(m_windows->startBoxes.isEmpty());
         QVERIFY(m_form->MediaPlayer1->isOpen());
         m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
     }
 
     // A click on "Muzyka"; no box may come up.
@@ -163,15 +161,13 @@ private:
 
     void end()
     {
-        Form2 = nullptr;
-        m_about.reset();
-        Form1 = nullptr;
-        m_form.reset();
+        m_form = nullptr;
+        m_windows.reset();
     }
 
     std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_about;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_form = nullptr;
 };
 
 void TestMusicPulse::init()

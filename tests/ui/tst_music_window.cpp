@@ -5,9 +5,10 @@
 
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "tests/platform/BoxWatcher.h"
 #include "tests/platform/MidiTrack.h"
 #include "tests/platform/RenderedPlayers.h"
-#include "tests/platform/BoxWatcher.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -45,19 +46,16 @@ private:
     // come up meanwhile and whether any window of the program was visible.
     void start()
     {
-        BoxWatcher startUp;
-        m_form = std::make_unique<TForm1>();
-        Form1 = m_form.get();
-        m_about = std::make_unique<TForm2>(Form1);
-        Form2 = m_about.get();
-        m_startBoxes = startUp.boxes;
+        m_windows = std::make_unique<ProgramWindows>();
+        m_form = m_windows->main();
+        m_startBoxes = m_windows->startBoxes;
     }
 
     void show()
     {
         m_form->show();
         m_form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
     }
 
     QCheckBox* muzyka() { return m_form->findChild<QCheckBox*>(QStringLiteral("CheckBox1")); }
@@ -77,8 +75,8 @@ private:
     RenderedPlayers m_rendered;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousFolder;
-    std::unique_ptr<TForm1> m_form;
-    std::unique_ptr<TForm2> m_about;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_form = nullptr;
     QList<SeenBox> m_startBoxes;
 };
 
@@ -94,10 +92,8 @@ void TestMusicWindow::init()
 
 void TestMusicWindow::cleanup()
 {
-    Form2 = nullptr;
-    m_about.reset();
-    Form1 = nullptr;
-    m_form.reset();
+    m_form = nullptr;
+    m_windows.reset();
     QDir::setCurrent(m_previousFolder);
 }
 

@@ -3,9 +3,10 @@
 // from being maximised, and its shortcuts, its menu and the About window
 // work. Qt prints no warning on the way.
 
-#include "tests/platform/DesktopRecorder.h"
 #include "tests/platform/BoxWatcher.h"
+#include "tests/platform/DesktopRecorder.h"
 #include "tests/platform/TestApplication.h"
+#include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -42,10 +43,9 @@ private:
     // window comes up somewhere inside the key's handling.
     void whileAboutIsShown(const std::function<void()>& whileShown);
 
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<ProgramWindows> m_windows;
+    TForm1* m_form1 = nullptr;
     DesktopRecorder m_desktop;
-    QStringList m_startBoxes;
     bool m_aboutSeen = false;
 };
 
@@ -65,24 +65,19 @@ void TestWayland::init()
 
     // Whatever start-up reports (a tune that cannot be played here) is noted
     // and dismissed.
-    BoxWatcher startUp;
-    m_form1 = std::make_unique<TForm1>();
-    Form1 = m_form1.get();
-    m_form2 = std::make_unique<TForm2>(Form1);
-    Form2 = m_form2.get();
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form1 = m_windows->main();
     m_form1->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form1.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     // Wayland lets no client activate itself: the compositor activates the
     // new window, and says so.
-    QTRY_COMPARE(QApplication::activeWindow(), m_form1.get());
+    QTRY_COMPARE(QApplication::activeWindow(), m_form1);
 }
 
 void TestWayland::cleanup()
 {
-    Form2 = nullptr;
-    m_form2.reset();
-    Form1 = nullptr;
-    m_form1.reset();
+    m_form1 = nullptr;
+    m_windows.reset();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
@@ -190,7 +185,7 @@ void TestWayland::aboutWindow()
     QVERIFY(m_form1->isVisible());
     // The compositor gives the activation back, and the main window takes
     // its shortcuts again.
-    QTRY_COMPARE(QApplication::activeWindow(), m_form1.get());
+    QTRY_COMPARE(QApplication::activeWindow(), m_form1);
     QTest::keyClick(m_form1->windowHandle(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(m_desktop.requests.size(), 1);
 }
