@@ -15,32 +15,8 @@ work=$(realpath "$work")
 chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home QT_QPA_PLATFORM=offscreen
 
-pids=()
-# Ended in the reverse order of starting: the sound server last.
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    pids=()
-}
-trap cleanup EXIT
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit -F /dev/null \
-    --load=module-native-protocol-unix --load="module-null-sink sink_name=out" \
-    >"$work/pulseaudio.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-done
-if ! pactl info >/dev/null 2>&1; then
-    echo "the PulseAudio server did not start:"
-    cat "$work/pulseaudio.log"
-    exit 1
-fi
-pactl set-default-sink out
+source "$(dirname "$0")/../desktop.bash"
+start_pulseaudio "$work"
 
 parecord --device=out.monitor --file-format=wav "$work/heard.wav" &
 pids+=($!)
@@ -61,7 +37,7 @@ if ! kill -0 "$tarvik" 2>/dev/null; then
     cat "$work/tarvik.log"
     exit 1
 fi
-cleanup
+stop_background
 
 # The tune plays at a fair level; silence (no tune found, or a box saying so)
 # stays far below this.

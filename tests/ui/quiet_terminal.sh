@@ -13,36 +13,10 @@ rm -rf "$work"
 mkdir -p "$work/launcher" "$work/nothing" "$work/home"
 work=$(realpath "$work")
 
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    pids=()
-}
-trap cleanup EXIT
-
-# Waits up to ten seconds for a command to succeed.
-wait_for() {
-    local _
-    for _ in $(seq 100); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/../desktop.bash"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for test -s "$work/display"; then
-    echo "Xvfb did not start:"
-    cat "$work/xvfb.log"
-    exit 1
-fi
-export DISPLAY=:$(head -1 "$work/display")
+start_xvfb "$work"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for xprop -root _NET_SUPPORTING_WM_CHECK

@@ -9,9 +9,6 @@
 set -euo pipefail
 tarvik=$1 shim=$2 tune=$3
 
-if [ -z "${STARTUP_DELAY_UNDER_XVFB:-}" ]; then
-    STARTUP_DELAY_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
 # A desktop session has a session bus, which Qt's D-Bus support looks for.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     # (Its bus cannot raise its file limit here, and says so; that is dropped.)
@@ -20,22 +17,12 @@ fi
 
 work=$(mktemp -d)
 chmod 700 "$work"
-pulse=""
-cleanup() {
-    [ -z "$pulse" ] || { kill "$pulse" 2>/dev/null; wait "$pulse" 2>/dev/null || true; }
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../desktop.bash"
+trap 'stop_background; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work HOME=$work
-unset QT_QPA_PLATFORM PULSE_SERVER PULSE_SINK
-printf 'autospawn = no\n' >"$work/client.conf"
-export PULSE_CLIENTCONFIG=$work/client.conf
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
-    --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=out" \
-    >"$work/pulseaudio.log" 2>&1 &
-pulse=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$work/pulseaudio.log"; exit 1; }
+unset QT_QPA_PLATFORM
+start_xvfb "$work"
+start_pulseaudio "$work"
 cp "$tune" "$work/muza.mid"
 
 status=0

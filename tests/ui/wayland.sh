@@ -19,36 +19,12 @@ export XDG_RUNTIME_DIR
 XDG_RUNTIME_DIR=$(realpath "$work/runtime")
 socket=tarvik-test
 
-pids=()
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    pids=()
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../desktop.bash"
 
-wait_for() {
-    local _
-    for _ in $(seq 100); do
-        "$@" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for test -s "$work/display"; then
-    echo "Xvfb did not start:"
-    cat "$work/xvfb.log"
-    exit 1
-fi
+start_xvfb "$work" 1280x1024
 
 # No weston.ini of the user's: the compositor as Debian ships it.
-DISPLAY=:$(head -1 "$work/display") weston --no-config --backend=x11-backend.so --use-pixman \
+weston --no-config --backend=x11-backend.so --use-pixman \
     --width=1024 --height=768 --socket="$socket" --idle-time=0 >"$work/weston.log" 2>&1 &
 pids+=($!)
 if ! wait_for test -S "$XDG_RUNTIME_DIR/$socket"; then

@@ -1,0 +1,59 @@
+# Sourced by the test scripts that need a piece of a desktop of their own: an
+# X server, a sound server. What they start here is stopped when the script
+# ends, in the reverse order of starting.
+
+pids=()
+stop_background() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+trap stop_background EXIT
+
+# Waits up to ten seconds for a command to succeed.
+wait_for() {
+    local _
+    for _ in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# An X server on a display of its own (DISPLAY is set to it).
+# usage: start_xvfb WORK_DIR [WIDTHxHEIGHT]
+start_xvfb() {
+    local work=$1 size=${2:-1024x768}
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    if ! wait_for test -s "$work/display"; then
+        echo "Xvfb did not start:"
+        cat "$work/xvfb.log"
+        exit 1
+    fi
+    export DISPLAY=:$(head -1 "$work/display")
+}
+
+# A PulseAudio server with a null sink named "out" (its monitor records what
+# is played), on XDG_RUNTIME_DIR, which the caller has made private. Clients
+# start no server by themselves meanwhile.
+# usage: start_pulseaudio WORK_DIR
+start_pulseaudio() {
+    local work=$1
+    printf 'autospawn = no\n' >"$work/pulse-client.conf"
+    export PULSE_CLIENTCONFIG=$work/pulse-client.conf
+    unset PULSE_SERVER PULSE_SINK
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
+        --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=out" \
+        >"$work/pulseaudio.log" 2>&1 &
+    pids+=($!)
+    if ! wait_for pactl info; then
+        echo "PulseAudio did not start:"
+        cat "$work/pulseaudio.log"
+        exit 1
+    fi
+    pactl set-default-sink out
+}
