@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include <sys/resource.h>
@@ -42,6 +43,17 @@ void silenceLibraries(fluid_log_function_t fluidLog)
 
 // The engine whose audio output runs on this thread, if it is one.
 thread_local FluidEngine* t_outputOf = nullptr;
+
+std::int64_t now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// An error from an output's thread that no rendering has followed for this
+// long: the thread has ended. (Its periods are about 0.1 s; an error it
+// recovers from is followed by the next period.)
+constexpr std::int64_t kOutputGone = 200'000'000;
 
 int passEvent(void* data, fluid_midi_event_t* event)
 {
@@ -120,11 +132,16 @@ void FluidEngine::start()
 }
 
 // FluidSynth's audio drivers end their thread when writing fails (the sound
-// server has gone away), and say so only in the log, from that thread.
+// server has gone away), and say so only in the log, from that thread. An
+// error logged while the thread renders (a sample that will not load, say)
+// is cleared when the rendering returns; one that the thread logs after it
+// and then renders no more means the output is gone.
 void FluidEngine::fluidLog(int level, const char*, void*)
 {
-    if (level <= FLUID_ERR && t_outputOf)
-        t_outputOf->m_outputFailed.store(true, std::memory_order_relaxed);
+    if (level <= FLUID_ERR && t_outputOf) {
+        std::int64_t none = 0;
+        t_outputOf->m_outputErrorAt.compare_exchange_strong(none, now(), std::memory_order_relaxed);
+    }
 }
 
 std::string FluidEngine::problemAtOpen()
@@ -291,7 +308,7 @@ bool FluidEngine::openAudioOutput()
     for (const std::string& name : m_options.audioDrivers) {
         if (fs().fluid_settings_setstr(m_settings.get(), "audio.driver", name.c_str()) != FLUID_OK)
             continue; // not built into this FluidSynth
-        m_outputFailed.store(false, std::memory_order_relaxed);
+        m_outputErrorAt.store(0, std::memory_order_relaxed);
         m_driver.reset(fs().new_fluid_audio_driver2(m_settings.get(), audioCallback, this));
         if (m_driver)
             return true;
@@ -301,7 +318,8 @@ bool FluidEngine::openAudioOutput()
 
 bool FluidEngine::outputFailed() const
 {
-    return m_driver && m_outputFailed.load(std::memory_order_relaxed);
+    const std::int64_t errorAt = m_outputErrorAt.load(std::memory_order_relaxed);
+    return m_driver && errorAt != 0 && now() - errorAt > kOutputGone;
 }
 
 bool FluidEngine::hasAudioOutput()
@@ -322,8 +340,10 @@ int FluidEngine::renderBlock(int frames, int nfx, float* fx[], int nout, float* 
         std::fill_n(out[i], frames, 0.0f);
     for (int i = 0; i < nfx; ++i)
         std::fill_n(fx[i], frames, 0.0f);
-    if (!m_loaded.load(std::memory_order_acquire))
+    if (!m_loaded.load(std::memory_order_acquire)) {
+        m_outputErrorAt.store(0, std::memory_order_relaxed);
         return FLUID_OK;
+    }
     // A driver without buffers for the effects gets the reverb mixed into
     // the sound itself.
     const int result = nfx > 0 ? fs().fluid_synth_process(m_synth.get(), frames, nfx, fx, nout, out)
@@ -341,6 +361,7 @@ int FluidEngine::renderBlock(int frames, int nfx, float* fx[], int nout, float* 
         }
         fs().fluid_synth_all_notes_off(m_synth.get(), -1);
     }
+    m_outputErrorAt.store(0, std::memory_order_relaxed);
     return result;
 }
 

@@ -158,7 +158,7 @@ private:
     std::atomic<bool> m_loaded{false};
     std::atomic<bool> m_endReleased{true};
     std::atomic<std::int64_t> m_endTick{0}; // the length, for the audio thread
-    std::atomic<bool> m_outputFailed{false};
+    std::atomic<std::int64_t> m_outputErrorAt{0}; // steady clock, ns; 0: none since the last rendering
 
     // Declared so that they are destroyed driver first, then player, synth
     // and settings.

@@ -70,7 +70,8 @@ TMediaPlayer::~TMediaPlayer()
     m_engine.reset();
 }
 
-// The one place where an engine starts being built.
+// An engine for the next open, built nothing yet: Open starts it, or has the
+// event loop start it.
 void TMediaPlayer::prepare()
 {
     m_engine = std::make_unique<FluidEngine>(engineOptions());
