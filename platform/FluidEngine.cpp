@@ -150,6 +150,7 @@ std::string FluidEngine::problemAtOpen()
     if (!bank.empty()) {
         if (std::string problem = soundBankProblem(bank); !problem.empty())
             return problem;
+        m_checkedBank = bank;
         if (m_options.audioDrivers.empty() || audioOutputLikely(m_options))
             return {};
     }
@@ -216,9 +217,12 @@ std::string FluidEngine::buildUntilReady(std::string& bank)
         if (bank.empty())
             return "no General MIDI sound bank is set up";
     }
-    // Looked at again: the library may name another bank than it was built with.
-    if (std::string problem = soundBankProblem(bank); !problem.empty())
-        return problem;
+    // Unless opening looked at it already: the library may name another bank
+    // than it was built with.
+    if (bank != m_checkedBank) {
+        if (std::string problem = soundBankProblem(bank); !problem.empty())
+            return problem;
+    }
 
     m_synth.reset(fs().new_fluid_synth(settings));
     if (!m_synth)
@@ -320,11 +324,6 @@ bool FluidEngine::outputFailed() const
 {
     const std::int64_t errorAt = m_outputErrorAt.load(std::memory_order_relaxed);
     return m_driver && errorAt != 0 && now() - errorAt > kOutputGone;
-}
-
-bool FluidEngine::hasAudioOutput()
-{
-    return stage() == Stage::Built && m_driver != nullptr;
 }
 
 int FluidEngine::audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[])

@@ -95,7 +95,6 @@ public:
     // server went away) is closed too. Call about twice a second while it
     // returns true.
     bool watchOutput();
-    bool hasAudioOutput();
 
     // Renders the next frames as the audio output's thread does, for an
     // engine built without one.
@@ -147,6 +146,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_started = false;
+    std::string m_checkedBank; // looked at by problemAtOpen
     bool m_ready = false;
     bool m_loadDone = false;
     std::string m_problem;

@@ -60,7 +60,6 @@ TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
         if (!m_engine || !m_engine->watchOutput())
             m_watch.stop();
     });
-    prepare();
 }
 
 TMediaPlayer::~TMediaPlayer()
@@ -70,21 +69,13 @@ TMediaPlayer::~TMediaPlayer()
     m_engine.reset();
 }
 
-// An engine for the next open, built nothing yet: Open starts it, or has the
-// event loop start it.
-void TMediaPlayer::prepare()
-{
-    m_engine = std::make_unique<FluidEngine>(engineOptions());
-    m_used = false;
-}
-
 void TMediaPlayer::Open()
 {
     m_watch.stop();
     m_open = false;
-    if (m_used || !m_engine)
-        prepare();
-    m_used = true;
+    // A fresh engine for each open, built nothing yet: the open starts it, or
+    // has the event loop start it.
+    m_engine = std::make_unique<FluidEngine>(engineOptions());
     // Whatever goes wrong below leaves no device open; the engine is closed
     // with its audio output.
     struct CloseUnlessOpened {

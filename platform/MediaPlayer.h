@@ -67,11 +67,9 @@ public:
     FluidEngine* engine() const { return m_open ? m_engine.get() : nullptr; }
 
 private:
-    void prepare();
     void noDevice() const; // throws "No MCI device open" without one
 
     std::unique_ptr<FluidEngine> m_engine;
     bool m_open = false;
-    bool m_used = false; // an open was tried on m_engine
     QTimer m_watch;
 };
