@@ -21,7 +21,8 @@
 // half-way between two of them lies half a step, more than 5e-16 of itself,
 // from every one, T included. So no resistance is half-way, and each rounds
 // to T's digits, as the product in any wider type does.
-// (tests/evaluation/tst_numberformat.cpp checks every N x M below 10^4.)
+// (tests/evaluation/tst_numberformat.cpp checks it for every N of up to
+// four digits with every factor.)
 
 namespace {
 
