@@ -1,6 +1,9 @@
 #include "evaluation/BandColours.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -19,26 +22,35 @@ Lookup<T> lookUp(const std::array<std::optional<T>, N>& table, int index)
 
 constexpr auto kInvalid = std::nullopt;
 
-const std::array<std::optional<long double>, 12> multipliers = {
-    1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L, 10000000.0L,
-    kInvalid, kInvalid,  // grey, white
-    0.01L, 0.1L,       // silver, gold
-};
+// One entry for each colour of the full list but "Brak", in the list's order:
+// a table one entry short does not build, so no colour is left without one.
+template <typename T, std::size_t N>
+constexpr std::array<std::optional<T>, N> tableOf(std::optional<T> (&&entries)[N])
+{
+    static_assert(N == kColoursWithMeaning, "one entry for each colour of the full list but \"Brak\"");
+    return std::to_array(std::move(entries));
+}
 
-const std::array<std::optional<std::string_view>, 12> tolerances = {
+constexpr auto multipliers = tableOf<double>({
+    1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0, 10000000.0,
+    kInvalid, kInvalid,  // grey, white
+    0.01, 0.1,           // silver, gold
+});
+
+constexpr auto tolerances = tableOf<std::string_view>({
     kInvalid,     "+/- 1%",    "+/- 2%",   "+/- 15%", kInvalid, "+/- 0.5%",
     "+/- 0.25%", "+/- 0.1%",  kInvalid,    kInvalid,   "+/- 10%", "+/- 5%",
-};
+});
 
-const std::array<std::optional<std::string_view>, 12> temperatureCoefficients = {
+constexpr auto temperatureCoefficients = tableOf<std::string_view>({
     "+/- 250% ppm/K", "+/- 100% ppm/K", "+/- 50% ppm/K", kInvalid,
     "+/- 25% ppm/K",  "+/- 20% ppm/K",  "+/- 10% ppm/K", "+/- 5% ppm/K",
     "+/- 1% ppm/K",   kInvalid,          kInvalid,         kInvalid,
-};
+});
 
 }  // namespace
 
-Lookup<long double> multiplierOf(int index)
+Lookup<double> multiplierOf(int index)
 {
     return lookUp(multipliers, index);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 // The colour vocabulary of the bands: the two lists the selectors show, and
@@ -25,6 +26,11 @@ inline constexpr std::array<std::string_view, 13> kFullColourList = {
 inline constexpr int kDigitListAbsent = static_cast<int>(kDigitColourList.size()) - 1;  // 10
 inline constexpr int kFullListAbsent = static_cast<int>(kFullColourList.size()) - 1;    // 12
 
+// Every colour of the full list but "Brak" has a place in each table below
+// (a value or "invalid colour"); "Brak" and the indices outside the list have
+// none.
+inline constexpr std::size_t kColoursWithMeaning = kFullColourList.size() - 1;   // 12
+
 // A lookup either finds a value, lands on a colour that makes no sense for the
 // band, or finds nothing at all (an unchosen band): the last changes nothing
 // and reports nothing.
@@ -36,6 +42,6 @@ struct Lookup {
     T value{};
 };
 
-Lookup<long double> multiplierOf(int index);
+Lookup<double> multiplierOf(int index);
 Lookup<std::string_view> toleranceOf(int index);
 Lookup<std::string_view> temperatureCoefficientOf(int index);

@@ -3,9 +3,9 @@
 #include "evaluation/BandColours.h"
 #include "evaluation/NumberFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,7 +29,7 @@ static_assert(kUnitThreeBand.size() < kUnit.size());
 struct Tables {
     struct Colour {
         LookupStatus multiplierStatus = LookupStatus::NoEntry;
-        long double multiplier = 0;   // M: the factor, else its start value 0
+        double multiplier = 0;   // M: the factor, else its start value 0
         LookupStatus toleranceStatus = LookupStatus::NoEntry;
         LookupStatus temperatureStatus = LookupStatus::NoEntry;
         // The label, then the band's text if it has one (an invalid colour or
@@ -48,7 +48,7 @@ struct Tables {
         const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
         for (int index = -1; index <= kFullListAbsent; ++index) {
             Colour& c = byIndex[static_cast<std::size_t>(index + 1)];
-            const Lookup<long double> factor = multiplierOf(index);
+            const Lookup<double> factor = multiplierOf(index);
             c.multiplierStatus = factor.status;
             if (factor.status == LookupStatus::Found)
                 c.multiplier = factor.value;
@@ -76,51 +76,15 @@ const Tables& tables()
     return built;
 }
 
-// The resistance line is handed over in one string per label and thread,
-// kept from one evaluation to the next with its label in front: only the
-// number and the unit after it are written anew, and nothing is allocated
-// once the string has grown to a line's length. An evaluation started from
-// inside AddResultLine, while the output still reads that string, uses one
-// of its own.
-constexpr std::size_t kLongestSeparator = 4;   // one UTF-8 character
-
-struct SharedLines {
-    std::string after43{kResistanceLabel43};
-    std::string after44{kResistanceLabel44};
-    bool inUse = false;
-
-    // The two labels differ in length only.
-    std::string& startingWith(std::string_view label)
-    {
-        return label.size() == kResistanceLabel43.size() ? after43 : after44;
-    }
-};
-thread_local SharedLines sharedLines;
-
-void addResistanceLine(TEvaluationOutput& output, std::string_view label, long double value,
+// The label, the number and the unit, built in one string of a line's length.
+void addResistanceLine(TEvaluationOutput& output, std::string_view label, double value,
                        std::string_view separator, std::string_view unitText)
 {
-    std::array<char, kLongestGeneralText + kLongestSeparator + kUnit.size()> tail;
-    char* end = writeGeneral(tail.data(), value, separator);
-    std::memcpy(end, unitText.data(), unitText.size());
-    end += unitText.size();
-    const auto tailLength = static_cast<std::size_t>(end - tail.data());
-
-    if (sharedLines.inUse) {
-        std::string line{label};
-        line.append(tail.data(), tailLength);
-        output.AddResultLine(line);
-        return;
-    }
-    struct Claim {
-        Claim() { sharedLines.inUse = true; }
-        ~Claim() { sharedLines.inUse = false; }
-        Claim(const Claim&) = delete;
-        Claim& operator=(const Claim&) = delete;
-    } claim;
-    std::string& line = sharedLines.startingWith(label);
-    line.resize(label.size());
-    line.append(tail.data(), tailLength);
+    std::string line(label.size() + kLongestGeneralText + separator.size() + unitText.size(), '\0');
+    char* end = std::copy(label.begin(), label.end(), line.data());
+    end = writeGeneral(end, value, separator);
+    end = std::copy(unitText.begin(), unitText.end(), end);
+    line.resize(static_cast<std::size_t>(end - line.data()));
     output.AddResultLine(line);
 }
 
@@ -226,7 +190,7 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
     // writes the resistance line and the lines that follow it.
     const Shape shape = shapeOf(b);
     int digits = 0;                  // N
-    long double multiplier = 0;      // M
+    double multiplier = 0;           // M
     std::string_view label = kResistanceLabel43;
     std::string_view unitText = kUnit;
     std::array<const std::string*, 2> following{};

@@ -12,6 +12,8 @@
 //
 // Usage: make_tune OUTPUT.mid
 
+#include "tools/MidiBytes.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -158,40 +160,20 @@ public:
         }
     }
 
-    std::vector<std::uint8_t> chunk()
+    void writeTo(std::vector<std::uint8_t>& file)
     {
         meta(0x2F, {}); // end of track, after any pending rest
-        std::vector<std::uint8_t> out = {'M', 'T', 'r', 'k'};
-        put32(out, static_cast<std::uint32_t>(m_bytes.size()));
-        out.insert(out.end(), m_bytes.begin(), m_bytes.end());
-        return out;
-    }
-
-    static void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(static_cast<std::uint8_t>(v >> shift));
+        putTrackChunk(file, m_bytes);
     }
 
 private:
     void delta()
     {
-        quantity(static_cast<std::uint32_t>(m_pending));
+        putVariableLength(m_bytes, static_cast<std::uint32_t>(m_pending));
         m_pending = 0;
     }
 
-    void length(std::size_t n) { quantity(static_cast<std::uint32_t>(n)); }
-
-    void quantity(std::uint32_t v)
-    {
-        std::uint8_t buf[5];
-        int n = 0;
-        buf[n++] = v & 0x7F;
-        while (v >>= 7)
-            buf[n++] = static_cast<std::uint8_t>(0x80 | (v & 0x7F));
-        while (n > 0)
-            m_bytes.push_back(buf[--n]);
-    }
+    void length(std::size_t n) { putVariableLength(m_bytes, static_cast<std::uint32_t>(n)); }
 
     std::vector<std::uint8_t> m_bytes;
     int m_pending = 0;
@@ -247,12 +229,11 @@ int main(int argc, char** argv)
         low.event(0xB2, 7, 100);
         low.play(2, join({bass, bass, parse(kBassEnd)}), 90);
 
-        std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4,
-                                          kDivision >> 8, kDivision & 0xFF};
-        for (Track* track : {&conductor, &lead, &harmony, &low}) {
-            const auto chunk = track->chunk();
-            file.insert(file.end(), chunk.begin(), chunk.end());
-        }
+        const std::vector<Track*> tracks = {&conductor, &lead, &harmony, &low};
+        std::vector<std::uint8_t> file;
+        putHeaderChunk(file, 1, tracks.size(), kDivision);
+        for (Track* track : tracks)
+            track->writeTo(file);
 
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 TEST(BandColourLists, ItemsInOrder)
@@ -40,14 +40,14 @@ using enum LookupStatus;
 
 TEST(BandColourTables, Multiplier)
 {
-    const std::vector<std::pair<int, std::optional<long double>>> found = {
-        {0, 1.0L}, {1, 10.0L}, {2, 100.0L}, {3, 1000.0L}, {4, 10000.0L},
-        {5, 100000.0L}, {6, 1000000.0L}, {7, 10000000.0L}, {10, 0.01L}, {11, 0.1L},
+    const std::vector<std::pair<int, double>> found = {
+        {0, 1.0}, {1, 10.0}, {2, 100.0}, {3, 1000.0}, {4, 10000.0},
+        {5, 100000.0}, {6, 1000000.0}, {7, 10000000.0}, {10, 0.01}, {11, 0.1},
     };
     for (const auto& [index, factor] : found) {
         const auto lookup = multiplierOf(index);
         EXPECT_EQ(lookup.status, Found) << "index " << index;
-        EXPECT_EQ(lookup.value, *factor) << "index " << index;
+        EXPECT_EQ(lookup.value, factor) << "index " << index;
     }
     for (int index : {8, 9})
         EXPECT_EQ(multiplierOf(index).status, InvalidColour) << "index " << index;

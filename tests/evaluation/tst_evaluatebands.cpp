@@ -1,10 +1,13 @@
 #include "evaluation/EvaluateBands.h"
 
+#include "tests/evaluation/ExactDecimal.h"
 #include "tests/evaluation/RecordingOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,27 +167,65 @@ TEST(EvaluateBands, KeepsNothingBetweenCalls)
     EXPECT_EQ(second.events, (std::vector<std::string>{"clear", wrong(3), wrong(4), kR43 + "0  ohm", kT}));
 }
 
-// The resistance line is handed over in a string that the next evaluation
-// writes again: an output that starts an evaluation while it holds a line
-// must still read its own line afterwards.
-TEST(EvaluateBands, EvaluationStartedFromInsideAnOutput)
+// The resistance line of every selection the six selectors can make (bands
+// 1 and 2 from -1 to "Brak", bands 3 to 6 likewise), against a model of the
+// steps that forms the product in extended precision and writes it the slow
+// way: the lines must be the same to the letter.
+TEST(EvaluateBands, EverySelectionAsInExtendedPrecision)
 {
-    class NestingOutput : public RecordingOutput {
+    // Bands 1 and 2 give N from -11 to 99, bands 1 to 3 from -111 to 1001;
+    // the texts of N x M by N and by the multiplier's band index (-1 to 12).
+    constexpr int kLowestN = -111;
+    std::vector<std::array<std::string, 14>> numberText(1001 - kLowestN + 1);
+    for (int n = kLowestN; n <= 1001; ++n) {
+        for (int index = -1; index <= NoBand; ++index) {
+            const bool found = index >= 0 && index < 12 && kExtendedFactors[index];
+            const long double factor = found ? *kExtendedFactors[index] : 0.0L;
+            numberText[n - kLowestN][index + 1] = expectedText(n * factor, ",", Ties::Up);
+        }
+    }
+    auto expectedLine = [&](const TBandSelection& b) -> std::optional<std::string> {
+        auto absent = [&b](int band) { return b[band - 1] == (band <= 2 ? NoBand12 : NoBand); };
+        if (absent(1) || absent(2) || absent(3))
+            return std::nullopt;
+        int count = 3;
+        while (count < 6 && !absent(count + 1))
+            ++count;
+        for (int band = count + 1; band <= 6; ++band) {
+            if (!absent(band))
+                return std::nullopt;
+        }
+        if (count <= 4) {
+            const std::string& number = numberText[b[0] * 10 + b[1] - kLowestN][b[2] + 1];
+            return kR43.substr(5) + number + (count == 3 ? " ohm" : "  ohm");
+        }
+        // Silver and gold are no digit on band 3: the multiplier stays 0.
+        const int multiplierBand = b[2] == Silver || b[2] == Gold ? -1 : b[3];
+        const std::string& number = numberText[b[0] * 100 + b[1] * 10 + b[2] - kLowestN][multiplierBand + 1];
+        return kR44.substr(5) + number + "  ohm";
+    };
+
+    class ResistanceLine : public TEvaluationOutput {
     public:
-        RecordingOutput inner;
+        std::optional<std::string> line;
+        void ClearResults() override {}
+        void ShowNotice(const std::string&) override {}
         void AddResultLine(const std::string& text) override
         {
-            if (inner.events.empty())
-                EvaluateBands({Brown, Black, Black, Red, Gold, NoBand}, inner);
-            RecordingOutput::AddResultLine(text);
+            if (text.starts_with("Opór-"))
+                line = text;
         }
-    };
-    NestingOutput outer;
-    EvaluateBands({Brown, Black, Black, Brown, Brown, NoBand}, outer);
-    EXPECT_EQ(outer.events, (std::vector<std::string>{"clear", kR44 + "1000  ohm", kT + "+/- 1%"}));
-    EXPECT_EQ(outer.inner.events, (std::vector<std::string>{"clear", kR44 + "10000  ohm", kT + "+/- 5%"}));
-
-    RecordingOutput after;
-    EvaluateBands({Brown, Black, Black, Brown, Brown, NoBand}, after);
-    EXPECT_EQ(after.events, outer.events);
+    } output;
+    TBandSelection b{};
+    for (b[0] = -1; b[0] <= NoBand12; ++b[0])
+        for (b[1] = -1; b[1] <= NoBand12; ++b[1])
+            for (b[2] = -1; b[2] <= NoBand; ++b[2])
+                for (b[3] = -1; b[3] <= NoBand; ++b[3])
+                    for (b[4] = -1; b[4] <= NoBand; ++b[4])
+                        for (b[5] = -1; b[5] <= NoBand; ++b[5]) {
+                            output.line.reset();
+                            EvaluateBands(b, output, ",");
+                            ASSERT_EQ(output.line, expectedLine(b))
+                                << b[0] << ' ' << b[1] << ' ' << b[2] << ' ' << b[3] << ' ' << b[4] << ' ' << b[5];
+                        }
 }

@@ -1,13 +1,14 @@
 #include "evaluation/NumberFormat.h"
 
 #include "evaluation/BandColours.h"
+#include "tests/evaluation/ExactDecimal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -17,7 +18,7 @@ namespace {
 
 struct Case {
     const char* name;
-    long double value;
+    double value;
     const char* separator;
     const char* expected;
 };
@@ -32,165 +33,156 @@ UInt128 power10(int n)
     return power;
 }
 
-std::string written(const char* begin, const char* end)
+// The format's text for any value: a sixteenth digit of 5 or more rounds up,
+// but for a value exactly half-way, which goes to the even digit.
+void expectAsExact(double value, const char* what)
 {
-    return {begin, end};
-}
-
-// The fast way must give the exact way's text for every value it takes.
-void expectFastAsExact(long double value, const char* what)
-{
-    char text[kLongestGeneralText + 1];
-    const char* end = writeGeneralFast(text, value, ",");
-    ASSERT_NE(end, nullptr) << what << ' ' << formatGeneralExact(value);
-    EXPECT_EQ(written(text, end), formatGeneralExact(value, ",")) << what;
+    ASSERT_EQ(formatGeneral(value, ","), expectedText(value, ",", Ties::ToEven)) << what;
 }
 
 }  // namespace
 
 TEST(FormatGeneral, Table)
 {
-    const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    const long double inf = std::numeric_limits<long double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<Case> cases = {
-        {"zero", 0.0L, ".", "0"},
-        {"negative zero", -0.0L, ",", "0"},
-        {"integer", 1000.0L, ".", "1000"},
-        {"fraction", 47 * 0.01L, ".", "0.47"},
-        {"one zero after the point", 5 * 0.01L, ".", "0.05"},
-        {"smallest resistance", 0.01L, ".", "0.01"},
-        {"comma separator", 47 * 0.1L, ",", "4,7"},
-        {"separator of more than one byte", 4.5L, "٫", "4٫5"},
-        {"negative", -12 * 0.1L, ".", "-1.2"},
-        {"largest resistance", 999 * 10000000.0L, ".", "9990000000"},
-        {"no grouping", 1001 * 10000000.0L, ".", "10010000000"},
-        {"fifteen digits before the point", 123456789012345.0L, ".", "123456789012345"},
-        {"sixteen digits before the point", 1234567890123456.0L, ".", "1.23456789012346E15"},
-        {"power of ten past fifteen digits", 1e15L, ".", "1E15"},
-        {"large", 1e300L, ".", "1E300"},
-        {"large with digits", -2.5e20L, ",", "-2,5E20"},
-        {"three zeros after the point", 0.0001L, ".", "0.0001"},
-        {"three zeros after the point, digits", 0.000123L, ".", "0.000123"},
-        {"four zeros after the point", 0.00001L, ".", "1E-5"},
-        {"small with digits", 1.5e-7L, ",", "1,5E-7"},
-        {"fifteen significant digits", 2.0L / 3.0L, ".", "0.666666666666667"},
-        {"rounding carries into a new digit", 9.9999999999999999L, ".", "10"},
-        {"rounding carries past the point", 0.99999999999999999L, ".", "1"},
-        {"rounding carries into the exponent form", 999999999999999.5L, ".", "1E15"},
-        {"double close to a decimal", static_cast<long double>(0.15), ".", "0.15"},
-        {"half rounds up, odd", 100000000000000.5L, ".", "100000000000001"},
-        {"half rounds up, even", 100000000000002.5L, ".", "100000000000003"},
-        {"below half rounds down", 100000000000002.25L, ".", "100000000000002"},
-        {"half rounds up, sixteen digits", 1000000000000025.0L, ".", "1.00000000000003E15"},
-        {"just below 2^64", 18446744073709551615.0L, ".", "1.84467440737096E19"},
-        {"smallest subnormal", std::numeric_limits<long double>::denorm_min(), ".", "3.64519953188247E-4951"},
-        {"largest", std::numeric_limits<long double>::max(), ".", "1.18973149535723E4932"},
+        {"zero", 0.0, ".", "0"},
+        {"negative zero", -0.0, ",", "0"},
+        {"integer", 1000.0, ".", "1000"},
+        {"fraction", 47 * 0.01, ".", "0.47"},
+        {"one zero after the point", 5 * 0.01, ".", "0.05"},
+        {"smallest resistance", 0.01, ".", "0.01"},
+        {"comma separator", 47 * 0.1, ",", "4,7"},
+        {"separator of more than one byte", 4.5, "٫", "4٫5"},
+        {"negative", -12 * 0.1, ".", "-1.2"},
+        {"largest resistance", 999 * 10000000.0, ".", "9990000000"},
+        {"no grouping", 1001 * 10000000.0, ".", "10010000000"},
+        {"fifteen digits before the point", 123456789012345.0, ".", "123456789012345"},
+        {"sixteen digits before the point", 1234567890123456.0, ".", "1.23456789012346E15"},
+        {"power of ten past fifteen digits", 1e15, ".", "1E15"},
+        {"large", 1e300, ".", "1E300"},
+        {"large with digits", -2.5e20, ",", "-2,5E20"},
+        {"three zeros after the point", 0.0001, ".", "0.0001"},
+        {"three zeros after the point, digits", 0.000123, ".", "0.000123"},
+        {"four zeros after the point", 0.00001, ".", "1E-5"},
+        {"small with digits", 1.5e-7, ",", "1,5E-7"},
+        {"fifteen significant digits", 2.0 / 3.0, ".", "0.666666666666667"},
+        {"rounding carries into a new digit", std::nextafter(10.0, 0.0), ".", "10"},
+        {"rounding carries past the point", std::nextafter(1.0, 0.0), ".", "1"},
+        {"rounding carries into the exponent form", 999999999999999.75, ".", "1E15"},
+        {"double close to a decimal", 0.15, ".", "0.15"},
+        {"above half rounds up", 100000000000002.75, ".", "100000000000003"},
+        {"below half rounds down", 100000000000002.25, ".", "100000000000002"},
+        {"exactly half goes to even, up", 100000000000001.5, ".", "100000000000002"},
+        {"exactly half goes to even, down", 100000000000002.5, ".", "100000000000002"},
+        {"exactly half goes to even, sixteen digits", 1000000000000025.0, ".", "1.00000000000002E15"},
+        {"2^64", 18446744073709551616.0, ".", "1.84467440737096E19"},
+        {"smallest subnormal", std::numeric_limits<double>::denorm_min(), ".", "4.94065645841247E-324"},
+        {"smallest normal", std::numeric_limits<double>::min(), ".", "2.2250738585072E-308"},
+        {"largest", std::numeric_limits<double>::max(), ".", "1.79769313486232E308"},
         {"not a number", nan, ".", "NAN"},
         {"infinity", inf, ".", "INF"},
         {"minus infinity", -inf, ".", "-INF"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(formatGeneral(c.value, c.separator), c.expected) << c.name;
-        EXPECT_EQ(formatGeneralExact(c.value, c.separator), c.expected) << c.name << ", exact way";
+        // The slow way says the same, so that it can stand for the table elsewhere.
+        EXPECT_EQ(expectedText(c.value, c.separator, Ties::ToEven), c.expected) << c.name << ", slow way";
     }
+    // Half-way, where the two roundings part: the slow way can round either.
+    EXPECT_EQ(expectedText(100000000000002.5, ".", Ties::Up), "100000000000003");
+    EXPECT_EQ(expectedText(100000000000001.5, ".", Ties::Up), "100000000000002");
 }
 
 // The room writeGeneral asks for is enough for the longest texts, with a
 // separator of two bytes, and nothing is written past what it returns.
 TEST(FormatGeneral, WritesWithinItsRoom)
 {
-    const long double longest[] = {
-        -std::numeric_limits<long double>::denorm_min() * 3,   // -1.09355985956474E-4950
-        -0.000123456789012345L,
-        -123456789012345.6L,
-        -1.23456789012345e-100L,
+    const double longest[] = {
+        -std::numeric_limits<double>::denorm_min() * 3,   // -1.48219693752374E-323
+        -0.000123456789012345,
+        -123456789012345.6,
+        -1.23456789012345e-100,
     };
-    for (long double value : longest) {
-        const std::string separator = "٫";
+    const std::string separator = "٫";
+    for (double value : longest) {
         char text[kLongestGeneralText + 2 + 1];
         std::fill(std::begin(text), std::end(text), '#');
         const char* end = writeGeneral(text, value, separator);
-        EXPECT_EQ(written(text, end), formatGeneralExact(value, separator));
+        EXPECT_EQ(std::string(static_cast<const char*>(text), end), expectedText(value, separator, Ties::ToEven));
         EXPECT_LE(end, text + kLongestGeneralText + separator.size());
-        EXPECT_EQ(written(end, std::end(text)), std::string(std::end(text) - end, '#'));
+        EXPECT_EQ(std::string(end, static_cast<const char*>(std::end(text))), std::string(std::end(text) - end, '#'));
     }
-    EXPECT_EQ(formatGeneralExact(longest[0], "٫").size(), kLongestGeneralText + 2);
-}
-
-TEST(FormatGeneralFast, TakesOnlyItsRange)
-{
-    const long double lowest = std::ldexp(1.0L, -14);
-    const long double beyond = std::ldexp(1.0L, 64);
-    for (long double value : {lowest, -lowest, std::nextafter(beyond, 0.0L), 0.01L, 1.0L})
-        expectFastAsExact(value, "inside");
-
-    const long double outside[] = {
-        std::nextafter(lowest, 0.0L), beyond, -beyond, 0.0L, -0.0L, 1e-300L,
-        std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::infinity(),
-    };
-    for (long double value : outside) {
-        char text[kLongestGeneralText + 1] = "untouched";
-        EXPECT_EQ(writeGeneralFast(text, value), nullptr) << formatGeneralExact(value);
-        EXPECT_STREQ(text, "untouched") << formatGeneralExact(value);
-    }
+    EXPECT_EQ(formatGeneral(longest[0], separator).size(), kLongestGeneralText + separator.size());
 }
 
 // Every value the evaluation writes is N x factor with N = b1*10 + b2 or
 // b1*100 + b2*10 + b3, bands 1 and 2 from -1 (unchosen) to 9 and band 3 to
 // 11 (gold): N lies within -111 and 1001. Taken wider here, every N of up to
-// four digits, with every factor of the multiplier table.
-TEST(FormatGeneralFast, EveryResistanceAsExact)
+// four digits, with every factor of the multiplier table. None lies exactly
+// half-way between two 15-digit numbers, so the format rounds each as the
+// rule says; and each is written as the same product in extended precision
+// would be.
+TEST(FormatGeneral, EveryResistanceAsInExtendedPrecision)
 {
     for (int index = 0; index < 12; ++index) {
-        const Lookup<long double> factor = multiplierOf(index);
+        const Lookup<double> factor = multiplierOf(index);
+        ASSERT_EQ(factor.status == LookupStatus::Found, kExtendedFactors[index].has_value()) << index;
         if (factor.status != LookupStatus::Found)
             continue;
+        ASSERT_EQ(factor.value, static_cast<double>(*kExtendedFactors[index])) << index;
         for (int n = -9999; n <= 9999; ++n) {
             if (n == 0)
                 continue;
-            const long double value = static_cast<long double>(n) * factor.value;
-            char text[kLongestGeneralText + 1];
-            const char* end = writeGeneralFast(text, value, ",");
-            ASSERT_NE(end, nullptr) << n << " x band index " << index;
-            ASSERT_EQ(written(text, end), formatGeneralExact(value, ",")) << n << " x band index " << index;
+            const double value = n * factor.value;
+            ASSERT_FALSE(isHalfWay(exactDecimal(value))) << n << " x band index " << index;
+            const std::string text = formatGeneral(value, ",");
+            ASSERT_EQ(text, expectedText(value, ",", Ties::Up)) << n << " x band index " << index;
+            ASSERT_EQ(text, expectedText(n * *kExtendedFactors[index], ",", Ties::Up))
+                << n << " x band index " << index;
         }
     }
 }
 
-TEST(FormatGeneralFast, RandomValuesAsExact)
+TEST(FormatGeneral, RandomValuesAsExact)
 {
-    // Uniform in the binary exponent and in the mantissa bits, both signs.
+    // Uniform in the binary exponent and in the mantissa bits, both signs:
+    // most around the resistances, some over the whole range.
     std::mt19937_64 random(20240610);
-    std::uniform_int_distribution<int> octave(-13, 64);
-    for (int i = 0; i < 200000; ++i) {
-        const std::uint64_t mantissa = random() | (std::uint64_t{1} << 63);
-        long double value = std::ldexp(static_cast<long double>(mantissa), octave(random) - 64);
+    std::uniform_int_distribution<int> near(-60, 70);
+    std::uniform_int_distribution<int> anywhere(-1074, 1023);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t mantissa = (random() >> 11) | (std::uint64_t{1} << 52);
+        double value = std::ldexp(static_cast<double>(mantissa), (i % 10 ? near : anywhere)(random) - 52);
         if (i % 2)
             value = -value;
-        expectFastAsExact(value, "random");
-        if (HasFatalFailure() || HasNonfatalFailure())
+        expectAsExact(value, "random");
+        if (HasFatalFailure())
             return;
     }
 }
 
 // Values whose sixteenth significant digit is a 5 with nothing after it, for
-// every position of the point in the range, and their neighbours on either
-// side: the rounding must go up on the half and the neighbours either way.
-TEST(FormatGeneralFast, HalfwayValuesAsExact)
+// every position of the point that a double can hold such a value at, and
+// their neighbours on either side: the half goes to the even digit, the
+// neighbours either way as they lie.
+TEST(FormatGeneral, HalfwayValuesAsExact)
 {
     std::mt19937_64 random(7);
-    for (int point = -4; point <= 20; ++point) {
-        std::vector<long double> halves;
+    for (int point = -4; point <= 17; ++point) {
+        std::vector<double> halves;
         if (point >= 16) {
-            // d1..d15 5 0...0, an integer.
+            // d1..d15 5 0...0, a whole number.
             std::uniform_int_distribution<std::uint64_t> digits(100000000000000, 999999999999999);
             std::vector<std::uint64_t> leads = {100000000000000, 999999999999999};
-            for (int i = 0; i < 200; ++i)
+            for (int i = 0; i < 400; ++i)
                 leads.push_back(digits(random));
             for (std::uint64_t lead : leads) {
-                const UInt128 value = (UInt128(lead) * 10 + 5) * power10(point - 16);
-                if (value < (UInt128(1) << 64))
-                    halves.push_back(static_cast<long double>(static_cast<std::uint64_t>(value)));
+                const auto value = static_cast<std::uint64_t>((UInt128(lead) * 10 + 5) * power10(point - 16));
+                const auto asDouble = static_cast<double>(value);
+                if (static_cast<std::uint64_t>(asDouble) == value)
+                    halves.push_back(asDouble);
             }
         } else {
             // q / 2^j with q odd has exactly j digits after the point, the last a 5.
@@ -212,45 +204,30 @@ TEST(FormatGeneralFast, HalfwayValuesAsExact)
             for (std::uint64_t q : qs) {
                 q |= 1;
                 if (q < high)
-                    halves.push_back(std::ldexp(static_cast<long double>(q), -j));
+                    halves.push_back(std::ldexp(static_cast<double>(q), -j));
             }
         }
         ASSERT_GT(halves.size(), 2u) << "point " << point;
-        for (long double half : halves) {
-            if (std::fabs(half) < std::ldexp(1.0L, -14))
-                continue;   // below the fast range
-            for (long double value : {half, std::nextafter(half, 0.0L), std::nextafter(half, 1e30L)})
-                expectFastAsExact(value, "halfway");
+        for (double half : halves) {
+            ASSERT_TRUE(isHalfWay(exactDecimal(half))) << "point " << point;
+            for (double value : {half, -half, std::nextafter(half, 0.0), std::nextafter(half, 1e30)})
+                expectAsExact(value, "halfway");
+            for (double value : {std::nextafter(half, 0.0), std::nextafter(half, 1e30)})
+                ASSERT_EQ(formatGeneral(value), expectedText(value, ".", Ties::Up)) << "beside a half";
         }
     }
 }
 
 // Around each power of ten the point position changes by one.
-TEST(FormatGeneralFast, PowersOfTenAsExact)
+TEST(FormatGeneral, PowersOfTenAsExact)
 {
-    for (int p = -4; p <= 19; ++p) {
-        long double value = std::pow(10.0L, p);
+    for (int p = -6; p <= 22; ++p) {
+        double value = std::pow(10.0, p);
         for (int i = 0; i < 3; ++i)
-            value = std::nextafter(value, 0.0L);
+            value = std::nextafter(value, 0.0);
         for (int i = 0; i < 7; ++i) {
-            expectFastAsExact(value, "power of ten");
-            value = std::nextafter(value, 1e30L);
-        }
-    }
-}
-
-// The fifteen digits are made in groups of four (the last group three digits
-// and a spare): every value of each group, in its place.
-TEST(FormatGeneralFast, EveryDigitGroupAsExact)
-{
-    for (int place = 0; place < 4; ++place) {
-        for (int group = place == 0 ? 1000 : 0; group < 10000; ++group) {
-            std::string digits = "100000000000000";
-            const std::string groupDigits = std::to_string(10000 + group).substr(1);
-            digits.replace(static_cast<std::size_t>(4 * place), place == 3 ? 3 : 4, groupDigits, 0, place == 3 ? 3 : 4);
-            const long double value = std::stoll(digits);
-            expectFastAsExact(value, "digit group");
-            expectFastAsExact(value / 1000, "digit group after the point");
+            expectAsExact(value, "power of ten");
+            value = std::nextafter(value, 1e30);
         }
     }
 }

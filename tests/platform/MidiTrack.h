@@ -2,6 +2,8 @@
 
 // Small standard MIDI files for the tests, built byte by byte.
 
+#include "tools/MidiBytes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -14,7 +16,7 @@ class MidiTrack {
 public:
     MidiTrack& bytes(std::uint32_t delta, std::initializer_list<int> event)
     {
-        quantity(delta);
+        putVariableLength(m_data, delta);
         for (int b : event)
             m_data.push_back(static_cast<std::uint8_t>(b));
         return *this;
@@ -39,40 +41,17 @@ public:
     const std::vector<std::uint8_t>& data() const { return m_data; }
 
 private:
-    void quantity(std::uint32_t v)
-    {
-        std::uint8_t buf[5];
-        int n = 0;
-        buf[n++] = v & 0x7F;
-        while (v >>= 7)
-            buf[n++] = static_cast<std::uint8_t>(0x80 | (v & 0x7F));
-        while (n > 0)
-            m_data.push_back(buf[--n]);
-    }
-
     std::vector<std::uint8_t> m_data;
 };
-
-inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
 
 // A whole file: header and tracks. division is in ticks per quarter note
 // (120 beats a minute unless a track sets a tempo).
 inline std::vector<std::uint8_t> midiFile(std::initializer_list<MidiTrack> tracks, int format = 1, int division = 480)
 {
-    std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format)};
-    out.push_back(static_cast<std::uint8_t>(tracks.size() >> 8));
-    out.push_back(static_cast<std::uint8_t>(tracks.size() & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(division >> 8));
-    out.push_back(static_cast<std::uint8_t>(division & 0xFF));
-    for (const MidiTrack& track : tracks) {
-        out.insert(out.end(), {'M', 'T', 'r', 'k'});
-        put32(out, static_cast<std::uint32_t>(track.data().size()));
-        out.insert(out.end(), track.data().begin(), track.data().end());
-    }
+    std::vector<std::uint8_t> out;
+    putHeaderChunk(out, format, tracks.size(), division);
+    for (const MidiTrack& track : tracks)
+        putTrackChunk(out, track.data());
     return out;
 }
 

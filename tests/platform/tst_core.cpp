@@ -269,12 +269,17 @@ void TestPlatformCore::errorFromEventDeliveryCaughtByApplication()
 void TestPlatformCore::errorBeforeAnyWindowIsShown()
 {
     // As an error escaping a window's creation handler: the box comes while
-    // no window of the program is on the screen, and the code goes on after it.
-    BoxWatcher watcher(Dismiss::Enter);
-    bool after = false;
-    runHandler([] { throw Exception("Cannot open muza.mid"); });
-    after = true;
-    QVERIFY(after);
+    // no window of the program is on the screen, inside the handler's run,
+    // and the code after the run goes on once the box is dismissed.
+    QStringList steps;
+    BoxWatcher watcher(Dismiss::Enter, [&steps](QMessageBox*) { steps << QStringLiteral("box"); });
+    runHandler([&steps] {
+        steps << QStringLiteral("handler");
+        throw Exception("Cannot open muza.mid");
+    });
+    steps << (QApplication::activeModalWidget() ? QStringLiteral("after, box still open")
+                                                : QStringLiteral("after the box"));
+    QCOMPARE(steps, QStringList({QStringLiteral("handler"), QStringLiteral("box"), QStringLiteral("after the box")}));
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes.first().text, QStringLiteral("Cannot open muza.mid."));
     QVERIFY(!watcher.boxes.first().otherWindowsVisible);
