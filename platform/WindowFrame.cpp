@@ -1,6 +1,10 @@
 #include "platform/WindowFrame.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,7 +36,80 @@ private:
     QWidget* m_window;
 };
 
+class OnScreen : public QObject {
+public:
+    explicit OnScreen(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+    }
+
+    void fit()
+    {
+        const QRect frame = m_window->frameGeometry();
+        const QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (!screen)
+            screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QPoint place = placeToFit(frame, screen->availableGeometry());
+        if (place != frame.topLeft())
+            m_window->move(place);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            fit();
+            m_framePending = true;
+            break;
+        // By the first paint or activation after mapping, the frame the
+        // window manager put around the window is known.
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            if (m_framePending && m_window->frameGeometry() != m_window->geometry()) {
+                m_framePending = false;
+                fit();
+            }
+            break;
+        case QEvent::Hide:
+            m_framePending = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    bool m_framePending = false;
+};
+
 } // namespace
+
+QPoint placeToFit(const QRect& frame, const QRect& area)
+{
+    QPoint place = frame.topLeft();
+    if (frame.right() > area.right())
+        place.rx() -= frame.right() - area.right();
+    if (place.x() < area.left())
+        place.rx() = area.left();
+    if (frame.bottom() > area.bottom())
+        place.ry() -= frame.bottom() - area.bottom();
+    if (place.y() < area.top())
+        place.ry() = area.top();
+    return place;
+}
+
+void keepOnScreen(QWidget* window)
+{
+    window->installEventFilter(new OnScreen(window));
+}
 
 void makeSizeableWithoutMaximise(QWidget* window)
 {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+class QTextBrowser;
+
+// The program's own help: a window of its own, titled "Tarvik — pomoc",
+// read-only, scrolling and resizable, that does not hold up the main window.
+// Esc closes it; shown again, the same window comes to the front.
+class HelpWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+
+    // Shows the window, or brings it to the front when it is up, with the
+    // text ready for reading (focused, so a screen reader starts on it).
+    void showOnTop();
+
+    QTextBrowser* text() const { return m_text; }
+
+private:
+    QTextBrowser* m_text;
+};
