@@ -4,6 +4,8 @@
 #include "platform/WindowFrame.h"
 #include "ui/HelpText.h"
 
+#include <QApplication>
+#include <QHideEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -40,4 +42,14 @@ void HelpWindow::showOnTop()
     raise();
     activateWindow();
     m_text->setFocus(Qt::OtherFocusReason);
+}
+
+void HelpWindow::hideEvent(QHideEvent* event)
+{
+    // Closed while it was active, it gives the activation back to the main
+    // window (on a desktop without a window manager, nobody else would).
+    QDialog::hideEvent(event);
+    const QWidget* active = QApplication::activeWindow();
+    if ((!active || active == this) && !event->spontaneous() && parentWidget() && parentWidget()->window()->isVisible())
+        parentWidget()->window()->activateWindow();
 }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QHideEvent;
 class QTextBrowser;
 
 // The program's own help: a window of its own, titled "Tarvik — pomoc",
@@ -18,6 +19,9 @@ public:
     void showOnTop();
 
     QTextBrowser* text() const { return m_text; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QTextBrowser* m_text;
