@@ -5,6 +5,7 @@
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -44,8 +45,13 @@ protected:
     {
         if (watched == m_view && event->type() == QEvent::FocusIn && m_announcement) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            // After the focus has been told, or the reader would speak the
+            // focused view over the announcement.
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-                m_announcement->announce(m_view->toPlainText().trimmed());
+                QTimer::singleShot(0, m_announcement, [announcement = m_announcement, view = m_view] {
+                    if (announcement && view->hasFocus())
+                        announcement->announce(view->toPlainText().trimmed());
+                });
         }
         return false;
     }

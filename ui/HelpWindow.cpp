@@ -6,12 +6,12 @@
 
 #include <QApplication>
 #include <QHideEvent>
-#include <QTextBrowser>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 HelpWindow::HelpWindow(QWidget* parent)
     : QDialog(parent)
-    , m_text(new QTextBrowser(this))
+    , m_text(new QTextEdit(this))
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Tarvik — pomoc"));
@@ -24,7 +24,11 @@ HelpWindow::HelpWindow(QWidget* parent)
     const QString regional = regionalDecimalPoint();
     m_text->setObjectName(QStringLiteral("HelpText"));
     m_text->setHtml(helpText(regional.size() == 1 ? regional : QStringLiteral(".")));
-    m_text->setOpenLinks(false);
+    // Read-only, with a caret that the arrow keys move, so that a screen
+    // reader reads the help line by line (a QTextBrowser is told to screen
+    // readers as a label, of which they read only the name).
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_text->setAccessibleName(QStringLiteral("Pomoc"));
 
     auto* layout = new QVBoxLayout(this);

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class QHideEvent;
-class QTextBrowser;
+class QTextEdit;
 
 // The program's own help: a window of its own, titled "Tarvik — pomoc",
 // read-only, scrolling and resizable, that does not hold up the main window.
@@ -18,11 +18,11 @@ public:
     // text ready for reading (focused, so a screen reader starts on it).
     void showOnTop();
 
-    QTextBrowser* text() const { return m_text; }
+    QTextEdit* text() const { return m_text; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QTextBrowser* m_text;
+    QTextEdit* m_text;
 };
