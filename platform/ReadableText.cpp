@@ -23,9 +23,9 @@ QColor mixed(const QColor& from, const QColor& to, double share)
 {
     const QColor a = from.toRgb();
     const QColor b = to.toRgb();
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * share),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * share),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * share));
+    // In whole 8-bit channels, as the text is drawn.
+    const auto channelOf = [share](int from, int to) { return qRound(from + (to - from) * share); };
+    return QColor(channelOf(a.red(), b.red()), channelOf(a.green(), b.green()), channelOf(a.blue(), b.blue()));
 }
 
 class ReadableText : public QObject {
@@ -97,7 +97,7 @@ QColor readableOn(const QColor& wanted, const QColor& background)
         else
             low = share;
     }
-    // Rounded to whole channels, the mix may fall just short; one more step
+    // Rounded to whole channels, the mix may fall just short; a further step
     // of 1/255 towards the end settles it.
     QColor result = mixed(wanted, end, high);
     for (int extra = 1; contrastRatio(result, background) < kReadableContrast && extra < 255; ++extra)
