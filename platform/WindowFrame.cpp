@@ -44,6 +44,16 @@ public:
     {
     }
 
+    bool frameKnown() const { return m_window->frameGeometry() != m_window->geometry(); }
+
+    void fitOnce()
+    {
+        if (m_framePending && m_window->isVisible()) {
+            m_framePending = false;
+            fit();
+        }
+    }
+
     void fit()
     {
         const QRect frame = m_window->frameGeometry();
@@ -64,17 +74,22 @@ protected:
             return false;
         switch (event->type()) {
         case QEvent::Show:
-            fit();
+            // Moved before the window manager has framed it, a window on X11
+            // ends up a title bar's height away from where it was put; so
+            // the place is looked at once the frame is there (by the first
+            // paint or activation after mapping), or shortly after showing
+            // where no window manager puts one around it.
+            if (frameKnown() || !QGuiApplication::platformName().startsWith(QLatin1String("xcb"))) {
+                fit();
+                break;
+            }
             m_framePending = true;
+            QTimer::singleShot(500, this, [this] { fitOnce(); });
             break;
-        // By the first paint or activation after mapping, the frame the
-        // window manager put around the window is known.
         case QEvent::Paint:
         case QEvent::WindowActivate:
-            if (m_framePending && m_window->frameGeometry() != m_window->geometry()) {
-                m_framePending = false;
-                fit();
-            }
+            if (frameKnown())
+                fitOnce();
             break;
         case QEvent::Hide:
             m_framePending = false;
