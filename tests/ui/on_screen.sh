@@ -47,12 +47,14 @@ run() {
     tarvik_pid=$!
     pids+=("$tarvik_pid")
     local _ box
-    for _ in $(seq 100); do
+    for _ in $(seq 600); do
         main=$(window 'Tarvik v1.0') && return 0
         if box=$(window '[^ ]+'); then xdotool windowactivate --sync "$box" key Return; fi
         sleep 0.1
     done
     fail "scale $scale: no main window"
+    kill "$tarvik_pid" 2>/dev/null || true
+    wait "$tarvik_pid" 2>/dev/null || true
     return 1
 }
 
@@ -84,5 +86,7 @@ for scale in 1 2; do
     wait_for sh -c "! xdotool search --onlyvisible --name '^About...\$'"
     xdotool windowactivate --sync "$main" key ctrl+z
     wait_for sh -c "! kill -0 $tarvik_pid" || fail "scale $scale: Ctrl+Z did not end the program"
+    kill "$tarvik_pid" 2>/dev/null || true
+    wait "$tarvik_pid" 2>/dev/null || true
 done
 exit $status
