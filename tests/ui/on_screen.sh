@@ -4,10 +4,12 @@
 # 1280 x 1024 (a screen of 640 x 512 to the program) it does not, and each
 # window is moved just enough for its frame to end at the screen's right
 # edge, its height kept where it was.
-# usage: on_screen.sh TARVIK WORK_DIR
+# usage: on_screen.sh TARVIK WORK_DIR TUNE
 set -euo pipefail
-tarvik=$(realpath "$1") work=$2
+tarvik=$(realpath "$1") work=$2 tune=$3
 rm -rf "$work" && mkdir -p "$work" && work=$(realpath "$work")
+# The tune where the program looks first, so that start-up has nothing to say.
+cp "$tune" "$work/muza.mid"
 source "$(dirname "$0")/../desktop.bash"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
