@@ -94,18 +94,19 @@ close_and_check() {
 # By the end of the title: Qt writes the title's UTF-8 into the Latin-1 WM_NAME
 # that xdotool reads, so the dash does not match.
 help_windows() { xdotool search --onlyvisible --name '^Tarvik .* pomoc$' | wc -l; }
+help_windows_are() { [ "$(help_windows)" -eq "$1" ]; }
 
 # The program's own help comes up, once however often Help is chosen, and
 # Esc closes it.
 own_help() {
     local what=$1
     press ctrl+h
-    wait_for test "$(help_windows)" -eq 1 || { fail "$what: Help showed no help window"; return; }
+    wait_for help_windows_are 1 || { fail "$what: Help showed no help window"; return; }
     press ctrl+h
     sleep 0.5
     [ "$(help_windows)" -eq 1 ] || fail "$what: a second Help left $(help_windows) help windows"
     xdotool windowactivate --sync "$(window 'Tarvik .* pomoc')" key Escape
-    wait_for test "$(help_windows)" -eq 0 || fail "$what: Esc did not close the help window"
+    wait_for help_windows_are 0 || fail "$what: Esc did not close the help window"
 }
 
 # With a launcher: Help hands the working folder's file to it; once the
