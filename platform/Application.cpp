@@ -3,13 +3,16 @@
 #include "platform/AccessibleSelector.h"
 #include "platform/Exception.h"
 #include "platform/MessageBoxes.h"
+#include "platform/OpenDocument.h"
 #include "platform/QtMessages.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 QString applicationTitleFromFileName(const QString& filePath)
@@ -51,6 +54,13 @@ TApplication::TApplication(int& argc, char** argv)
     // Before any window exists, and after QApplication's own widget
     // interfaces, so that ours are asked first.
     installAccessibleSelectors();
+    // The whole interface speaks Polish, Qt's own texts (context menus,
+    // standard buttons) too, whatever language the system is set to; the
+    // regional settings (the decimal separator) stay the system's.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    keepDesktopLauncherQuiet();
     readRegionalSettings();
 }
 

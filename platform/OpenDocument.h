@@ -4,8 +4,16 @@ class QString;
 
 // Hands a document to the desktop, which opens it with the program it
 // associates with the file's type. A bare name is taken in the current working
-// directory at the time of the call (not the program's folder); when that
-// directory has been deleted meanwhile, nothing is opened. Returns at
-// once; whether a program starts, or the file exists, is not reported: the
-// desktop tells the user about its own failures.
-void openDocument(const QString& fileName);
+// directory at the time of the call (not the program's folder). Returns
+// whether the file was there to be handed over: when it is missing, or the
+// working directory has been deleted meanwhile, nothing is opened. Whether
+// a program starts is not reported: the desktop tells the user about its own
+// failures.
+bool openDocument(const QString& fileName);
+
+// Makes the application's file URLs (QDesktopServices::openUrl) go to the
+// desktop's launcher with its output going nowhere: xdg-open writes its
+// complaints ("file ... does not exist", no program for the type) on the
+// terminal the program was started from. Where there is no xdg-open, Qt's
+// own way is taken. A handler that a test sets for "file" replaces this one.
+void keepDesktopLauncherQuiet();

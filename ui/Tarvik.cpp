@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "ui/CommandLine.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -6,6 +7,10 @@
 
 int main(int argc, char* argv[])
 {
+    // --help, --version, and no display to open a window on.
+    if (const auto status = answerCommandLine(argc, argv))
+        return *status;
+
     TApplication application(argc, argv);
 
     const auto form1 = std::make_unique<TForm1>();

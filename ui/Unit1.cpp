@@ -2,6 +2,7 @@
 #include "ui_Unit1.h"
 
 #include "evaluation/BandColours.h"
+#include "platform/Announcement.h"
 #include "platform/Handlers.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MenuShortcuts.h"
@@ -10,8 +11,9 @@
 #include "platform/OpenDocument.h"
 #include "platform/Picture.h"
 #include "platform/Selector.h"
-#include "ui/Unit2.h"
 #include "platform/WindowFrame.h"
+#include "ui/HelpWindow.h"
+#include "ui/Unit2.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -68,6 +70,7 @@ TForm1::TForm1(QWidget* parent)
     makeSizeableWithoutMaximise(this);
     resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
     move(kPlace);
+    keepOnScreen(this);
 
     const QStringList digitColours = itemTexts(kDigitColourList);
     const QStringList fullColours = itemTexts(kFullColourList);
@@ -81,6 +84,10 @@ TForm1::TForm1(QWidget* parent)
         label->adjustSize();
 
     ui->Image1->setPixmap(transparentPicture(QStringLiteral(":/Image1.png")));
+    ui->Image1->setAccessibleName(QStringLiteral("Rysunek: rezystory z paskami"));
+
+    m_announcement = new Announcement(this);
+    announceTextOnFocus(ui->Memo1, m_announcement);
 
     giveMenuShortcutsPriority(this);
     ui->ComboBox1->setFocus();
@@ -128,6 +135,10 @@ void TForm1::Button1Click()
         ui->ComboBox4->currentIndex(), ui->ComboBox5->currentIndex(), ui->ComboBox6->currentIndex(),
     };
     EvaluateBands(selection, *this, regionalDecimalPoint().toStdString());
+    // The view is read from its caret: at the first line, not after the last.
+    ui->Memo1->moveCursor(QTextCursor::Start);
+    // Whatever the boxes said has been read with them; the lines are not.
+    m_announcement->announce(ui->Memo1->toPlainText().trimmed());
 }
 
 void TForm1::CheckBox1Click()
@@ -146,7 +157,12 @@ void TForm1::Zamknij1Click()
 void TForm1::Help1Click()
 {
     // The bare name: the help file is looked for in the working directory.
-    openDocument(QStringLiteral("help.hlp"));
+    // Where there is none, the program's own help shows.
+    if (openDocument(QStringLiteral("help.hlp")))
+        return;
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->showOnTop();
 }
 
 void TForm1::About1Click()

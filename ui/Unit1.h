@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+class Announcement;
+class HelpWindow;
 class TMediaPlayer;
 
 namespace Ui {
@@ -40,8 +42,14 @@ public:
     // Plays "muza.mid"; never shown. Owned by the window.
     TMediaPlayer* MediaPlayer1 = nullptr;
 
+    // The program's own help, made at the first Help that finds no help file.
+    HelpWindow* helpWindow() const { return m_help; }
+
 private:
     std::unique_ptr<Ui::TForm1> ui;
+    // Says the result of "OK" to a screen reader.
+    Announcement* m_announcement = nullptr;
+    HelpWindow* m_help = nullptr;
 };
 
 // The one main window, created first at start-up.

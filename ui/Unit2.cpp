@@ -3,9 +3,12 @@
 #include "ui_Unit2.h"
 
 #include "platform/Picture.h"
+#include "platform/ReadableText.h"
+#include "platform/WindowFrame.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStringList>
 
 TForm2* Form2 = nullptr;
 
@@ -20,6 +23,7 @@ TForm2::TForm2(QWidget* parent)
     setFixedSize(416, 204);
     // Where it first opens; once moved, the window keeps its place between shows.
     move(247, 125);
+    keepOnScreen(this);
 
     ui->Image1->setPixmap(transparentPicture(QStringLiteral(":/about-resistors.png")));
 
@@ -28,6 +32,23 @@ TForm2::TForm2(QWidget* parent)
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4,
                           ui->Label5, ui->Label6, ui->Label7, ui->Label8})
         label->adjustSize();
+
+    // Laid out blue and maroon; made lighter where a dark theme would hide them.
+    for (QLabel* label : {ui->Label4, ui->Label7, ui->Label8})
+        keepTextReadable(label);
+
+    ui->Image1->setAccessibleName(QStringLiteral("Rysunek: rezystory ustawione pionowo"));
+    ui->Image2->setAccessibleName(QStringLiteral("Zdjęcie"));
+    // The title line goes on with the author's name.
+    ui->Label1->setBuddy(ui->Label2);
+    // Read whole when the window opens: a screen reader reads of a dialog
+    // without focusable controls only its description, or else the first
+    // of its texts that are not labels of another.
+    QStringList texts;
+    texts << ui->Label1->text() + QLatin1Char(' ') + ui->Label2->text() << ui->Label3->text() + QStringLiteral(" zdjęcie")
+          << ui->Label5->text() + QLatin1Char(' ') + ui->Label4->text()
+          << ui->Label6->text() + QLatin1Char(' ') + ui->Label7->text() << ui->Label8->text();
+    setAccessibleDescription(texts.join(QStringLiteral(". ")) + QLatin1Char('.'));
 }
 
 TForm2::~TForm2() = default;

@@ -22,6 +22,7 @@ private slots:
     void asksOncePerCall();
     void withoutDesktopHandlerGoesOnQuietly();
     void deletedWorkingDirectoryOpensNothing();
+    void quietLauncherGetsTheUrlAsOneArgument();
 
 private:
     DesktopRecorder m_desktop;
@@ -67,13 +68,15 @@ void TestOpenDocument::takesTheNameInTheCurrentDirectory()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
 
-    openDocument(fileName);
+    QCOMPARE(openDocument(fileName), fileExists);
 
-    QCOMPARE(m_desktop.requests.size(), 1);
-    const QUrl& url = m_desktop.requests.first();
-    QVERIFY(url.isLocalFile());
-    QCOMPARE(url.toLocalFile(), QDir(directory.path()).absoluteFilePath(fileName));
-    QCOMPARE(QFileInfo(url.toLocalFile()).exists(), fileExists);
+    // A missing file is not handed over: the caller has its own way.
+    QCOMPARE(m_desktop.requests.size(), fileExists ? 1 : 0);
+    if (fileExists) {
+        const QUrl& url = m_desktop.requests.first();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toLocalFile(), QDir(directory.path()).absoluteFilePath(fileName));
+    }
 }
 
 void TestOpenDocument::followsTheCurrentDirectoryFromCallToCall()
@@ -82,10 +85,14 @@ void TestOpenDocument::followsTheCurrentDirectoryFromCallToCall()
     QTemporaryDir second;
     QVERIFY(first.isValid() && second.isValid());
 
+    for (const QTemporaryDir* folder : {&first, &second}) {
+        QFile file(QDir(folder->path()).filePath(QStringLiteral("help.hlp")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     QVERIFY(QDir::setCurrent(first.path()));
-    openDocument(QStringLiteral("help.hlp"));
+    QVERIFY(openDocument(QStringLiteral("help.hlp")));
     QVERIFY(QDir::setCurrent(second.path()));
-    openDocument(QStringLiteral("help.hlp"));
+    QVERIFY(openDocument(QStringLiteral("help.hlp")));
 
     QCOMPARE(m_desktop.requests.size(), 2);
     QCOMPARE(m_desktop.requests.at(0).toLocalFile(), QDir(first.path()).filePath("help.hlp"));
@@ -97,6 +104,11 @@ void TestOpenDocument::followsTheCurrentDirectoryFromCallToCall()
 
 void TestOpenDocument::asksOncePerCall()
 {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QDir::setCurrent(directory.path()));
+    QFile file(QStringLiteral("help.hlp"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
     for (int call = 1; call <= 3; ++call) {
         openDocument(QStringLiteral("help.hlp"));
         QCOMPARE(m_desktop.requests.size(), call);
@@ -110,9 +122,11 @@ void TestOpenDocument::withoutDesktopHandlerGoesOnQuietly()
     QVERIFY(directory.isValid());
     QVERIFY(QDir::setCurrent(directory.path()));
 
-    // No desktop to ask and no file: the call still returns, and nothing of
-    // ours shows up.
-    openDocument(QStringLiteral("help.hlp"));
+    QFile file(QStringLiteral("help.hlp"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+
+    // No desktop to ask: the call still returns, and nothing of ours shows up.
+    QVERIFY(openDocument(QStringLiteral("help.hlp")));
     QCoreApplication::processEvents();
 
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -126,17 +140,66 @@ void TestOpenDocument::deletedWorkingDirectoryOpensNothing()
     const QString folder = QDir(parent.path()).filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QDir::setCurrent(folder));
-    openDocument(QStringLiteral("help.hlp"));
+    const auto writeHelp = [&folder] {
+        QFile file(QDir(folder).filePath(QStringLiteral("help.hlp")));
+        return file.open(QIODevice::WriteOnly);
+    };
+    QVERIFY(writeHelp());
+    QVERIFY(openDocument(QStringLiteral("help.hlp")));
     QCOMPARE(m_desktop.requests.size(), 1);
 
     // Gone while the program runs; a folder of the same name that comes in its
-    // place is another folder.
-    QVERIFY(QDir().rmdir(folder));
-    openDocument(QStringLiteral("help.hlp"));
+    // place, with a file of the same name, is another folder.
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(!openDocument(QStringLiteral("help.hlp")));
     QVERIFY(QDir().mkpath(folder));
-    openDocument(QStringLiteral("help.hlp"));
+    QVERIFY(writeHelp());
+    QVERIFY(!openDocument(QStringLiteral("help.hlp")));
 
     QCOMPARE(m_desktop.requests.size(), 1);
+}
+
+void TestOpenDocument::quietLauncherGetsTheUrlAsOneArgument()
+{
+    // The desktop's launcher, found on the PATH as Qt finds it: it notes its
+    // arguments, and talks, as xdg-open does about a file it cannot open.
+    QTemporaryDir launcherFolder;
+    QTemporaryDir directory;
+    QVERIFY(launcherFolder.isValid() && directory.isValid());
+    const QString noted = QDir(launcherFolder.path()).filePath(QStringLiteral("noted"));
+    QFile launcher(QDir(launcherFolder.path()).filePath(QStringLiteral("xdg-open")));
+    QVERIFY(launcher.open(QIODevice::WriteOnly));
+    launcher.write(QStringLiteral("#!/bin/sh\n"
+                                  "echo \"xdg-open: file '$1' does not exist\" >&2\n"
+                                  "echo talking\n"
+                                  "printf '%s\\n' \"$#\" \"$1\" >'%1.part' && mv '%1.part' '%1'\n")
+                       .arg(noted)
+                       .toUtf8());
+    launcher.close();
+    QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", launcherFolder.path().toUtf8() + ':' + path);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    keepDesktopLauncherQuiet();
+    QVERIFY(QDir::setCurrent(directory.path()));
+    const QString name = QStringLiteral("pomoc #1 & $(echo) 'ą'.hlp");
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(openDocument(name));
+    qputenv("PATH", path);
+
+    QTRY_VERIFY(QFile::exists(noted));
+    QFile result(noted);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(result.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("1"));
+    const QUrl asked = QUrl::fromEncoded(lines.at(1).toUtf8());
+    QCOMPARE(asked.toLocalFile(), QDir(directory.path()).absoluteFilePath(name));
+    // The launcher is ours until the test's own recorder comes back in init().
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
 QTEST_MAIN(TestOpenDocument)

@@ -2,9 +2,12 @@
 # The program on an X11 desktop prints nothing on the terminal, in the
 # conditions that made Qt talk: no runtime folder, a locale the system does
 # not know, no session bus (in the sanitizer build, libdbus's failed attempt
-# to start one leaks at exit), Help with no program to open help files. Help
-# after the working folder has been deleted opens nothing. The test starts its
-# own X server and window manager; keys go in as a person's would.
+# to start one leaks at exit), Help with no program to open help files, a
+# launcher that talks (as xdg-open does). Help hands the working folder's
+# help.hlp to the launcher; where there is none (or the folder has been
+# deleted), it shows the program's own help window, one however often it is
+# asked for, which Esc closes. The test starts its own X server and window
+# manager; keys go in as a person's would.
 # usage: quiet_terminal.sh TARVIK WORK_DIR
 set -euo pipefail
 tarvik=$(realpath "$1") work=$2
@@ -22,10 +25,12 @@ pids+=($!)
 wait_for xprop -root _NET_SUPPORTING_WM_CHECK
 
 # The desktop's launcher, as Qt finds it on the PATH: it notes what it is
-# asked to open.
+# asked to open, and talks on both outputs as xdg-open does.
 cat >"$work/launcher/xdg-open" <<'EOF'
 #!/bin/sh
 printf '%s\n' "$*" >>"$OPENED"
+echo "xdg-open: no method available for opening '$1'" >&2
+echo "opening $1"
 EOF
 chmod +x "$work/launcher/xdg-open"
 
@@ -86,25 +91,46 @@ close_and_check() {
     fi
 }
 
-# With a launcher: Help asks for the working folder's file; once the folder
-# is deleted, Help asks for nothing.
+# By the end of the title: Qt writes the title's UTF-8 into the Latin-1 WM_NAME
+# that xdotool reads, so the dash does not match.
+help_windows() { xdotool search --onlyvisible --name '^Tarvik .* pomoc$' | wc -l; }
+help_windows_are() { [ "$(help_windows)" -eq "$1" ]; }
+
+# The program's own help comes up, once however often Help is chosen, and
+# Esc closes it.
+own_help() {
+    local what=$1
+    press ctrl+h
+    wait_for help_windows_are 1 || { fail "$what: Help showed no help window"; return; }
+    press ctrl+h
+    sleep 0.5
+    [ "$(help_windows)" -eq 1 ] || fail "$what: a second Help left $(help_windows) help windows"
+    xdotool windowactivate --sync "$(window 'Tarvik .* pomoc')" key Escape
+    wait_for help_windows_are 0 || fail "$what: Esc did not close the help window"
+}
+
+# With a launcher: Help hands the working folder's file to it; once the
+# folder is deleted, Help asks for nothing and shows its own.
 mkdir -p "$work/folder"
+: >"$work/folder/help.hlp"
 if start "$work/folder" "$work/launcher:/usr/bin:/bin"; then
     press ctrl+h
     wait_for grep -qxF "file://$work/folder/help.hlp" "$work/opened" ||
         fail "Help did not ask for the working folder's help.hlp; asked: $(cat "$work/opened")"
-    rmdir "$work/folder"
-    press ctrl+h
+    [ "$(help_windows)" -eq 0 ] || fail "Help showed its own window beside the help file"
+    rm -r "$work/folder"
+    own_help "in a deleted folder"
     about_and_back
     [ "$(wc -l <"$work/opened")" -eq 1 ] ||
         fail "Help in a deleted folder asked for: $(tail -n +2 "$work/opened")"
     close_and_check "with a launcher"
 fi
 
-# Without one: Qt finds nothing to start.
+# Without one, in a folder without help.hlp: the program's own help.
 if start "$work/home" "$work/nothing"; then
-    press ctrl+h
+    own_help "without a help file"
     about_and_back
+    [ -s "$work/opened" ] && fail "Help without a help file asked for: $(cat "$work/opened")"
     close_and_check "without a launcher"
 fi
 exit $status

@@ -5,6 +5,7 @@
 #include "tests/platform/MidiTrack.h"
 #include "tests/platform/RenderedPlayers.h"
 #include "tests/ui/ProgramWindows.h"
+#include "ui/HelpWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -19,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +54,8 @@ private slots:
     void aboutOpensAgainWhereLeft();
     void helpAsksForTheWorkingDirectorysFile_data();
     void helpAsksForTheWorkingDirectorysFile();
-    void helpWithoutDesktopOrFileGoesOn();
+    void helpWithoutFileShowsItsOwn_data();
+    void helpWithoutFileShowsItsOwn();
 
 private:
     // Runs whileOpen inside the About window's message loop once it is up,
@@ -207,6 +211,7 @@ void TestAboutWindow::aboutIsModal()
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
     QCOMPARE(QApplication::focusWidget(), focusedBefore);
     QVERIFY(!QApplication::activeModalWidget());
+    writeFile(QStringLiteral("help.hlp"), {});
     pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(m_desktop.requests.size(), 1);
     whileAboutIsOpen([] {});
@@ -240,28 +245,25 @@ void TestAboutWindow::helpAsksForTheWorkingDirectorysFile_data()
 {
     QTest::addColumn<bool>("fromMenu");
     QTest::addColumn<bool>("ownFolder");   // else started from another folder
-    QTest::addColumn<bool>("fileThere");
 
-    QTest::newRow("Ctrl+H in the program's folder") << false << true << false;
-    QTest::newRow("Ctrl+H in another folder") << false << false << true;
-    QTest::newRow("menu in another folder") << true << false << true;
-    QTest::newRow("menu in another folder, no file") << true << false << false;
+    QTest::newRow("Ctrl+H in the program's folder") << false << true;
+    QTest::newRow("Ctrl+H in another folder") << false << false;
+    QTest::newRow("menu in another folder") << true << false;
 }
 
 void TestAboutWindow::helpAsksForTheWorkingDirectorysFile()
 {
     QFETCH(bool, fromMenu);
     QFETCH(bool, ownFolder);
-    QFETCH(bool, fileThere);
 
     QTemporaryDir otherFolder;
     QVERIFY(otherFolder.isValid());
     const QString folder = ownFolder ? QCoreApplication::applicationDirPath() : otherFolder.path();
     QVERIFY(QDir::setCurrent(folder));
-    if (fileThere) {
-        QFile help(QStringLiteral("help.hlp"));
-        QVERIFY(help.open(QIODevice::WriteOnly));
-    }
+    QFile help(QStringLiteral("help.hlp"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    const auto removeHelp = qScopeGuard([&help] { help.remove(); });
 
     // Chosen twice, it asks twice.
     for (int choice = 1; choice <= 2; ++choice) {
@@ -277,28 +279,76 @@ void TestAboutWindow::helpAsksForTheWorkingDirectorysFile()
     }
     QCOMPARE(m_strayBoxes, QStringList());
     QCOMPARE(QApplication::activeWindow(), Form1);
+    QVERIFY(!Form1->helpWindow() || !Form1->helpWindow()->isVisible());
 }
 
-void TestAboutWindow::helpWithoutDesktopOrFileGoesOn()
+void TestAboutWindow::helpWithoutFileShowsItsOwn_data()
 {
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<bool>("folderDeleted");
+
+    QTest::newRow("Ctrl+H, no help file") << false << false;
+    QTest::newRow("menu, no help file") << true << false;
+    QTest::newRow("Ctrl+H, working folder deleted") << false << true;
+}
+
+void TestAboutWindow::helpWithoutFileShowsItsOwn()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(bool, folderDeleted);
+
+    // No desktop to ask either: the program needs none for its own help.
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    QTemporaryDir emptyFolder;
-    QVERIFY(emptyFolder.isValid());
-    QVERIFY(QDir::setCurrent(emptyFolder.path()));
+    QTemporaryDir parent;
+    QVERIFY(parent.isValid());
+    const QString folder = QDir(parent.path()).filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    if (folderDeleted)
+        QVERIFY(QDir().rmdir(folder));
 
-    pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
-    chooseFromMenu(Qt::Key_O, Qt::Key_H);
-    QTest::qWait(100);
-
-    // Nothing of the program's own comes up ...
-    QCOMPARE(m_strayBoxes, QStringList());
+    const auto chooseHelp = [fromMenu] {
+        if (fromMenu)
+            chooseFromMenu(Qt::Key_O, Qt::Key_H);
+        else
+            pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
+    };
+    chooseHelp();
+    HelpWindow* help = Form1->helpWindow();
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+    QCOMPARE(help->windowTitle(), QStringLiteral("Tarvik — pomoc"));
+    QVERIFY(!help->isModal());
     QVERIFY(!QApplication::activeModalWidget());
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window != Form1)
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-    }
-    // ... and the program goes on.
-    QVERIFY(Form1->isVisible());
+    QVERIFY(help->text()->isReadOnly());
+    QVERIFY(help->text()->toPlainText().contains(QStringLiteral("Znaczenie kolorów")));
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+    QCOMPARE(QApplication::focusWidget(), help->text());
+
+    // Not modal: the main window takes input meanwhile.
+    QVERIFY(Form1->isEnabled());
+    auto* combo = Form1->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    Form1->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    combo->setFocus();
+    typeText(Form1, QStringLiteral("cz"));
+    QCOMPARE(combo->currentIndex(), 0);
+
+    // Resizable.
+    help->resize(300, 200);
+    QTRY_COMPARE(help->size(), QSize(300, 200));
+
+    // A second Help brings the same window to the front.
+    chooseHelp();
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+    QCOMPARE(Form1->helpWindow(), help);
+    QCOMPARE(Form1->findChildren<HelpWindow*>().size(), 1);
+
+    // Esc closes it; the main window goes on.
+    pressKey(help, Qt::Key_Escape);
+    QTRY_VERIFY(!help->isVisible());
+    QCOMPARE(m_strayBoxes, QStringList());
+    QVERIFY(m_desktop.requests.isEmpty());
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
     whileAboutIsOpen([] {});
     pressKey(Form1, Qt::Key_A, Qt::ControlModifier);

@@ -2,17 +2,22 @@
 // interfaces: the name and role of every control of the main window, its menu
 // and the About window, and the texts of the message boxes.
 
+#include "platform/Announcement.h"
 #include "platform/Application.h"
 #include "platform/MessageBoxes.h"
 #include "tests/platform/BoxWatcher.h"
 #include "tests/platform/TestApplication.h"
 #include "tests/ui/ProgramWindows.h"
+#include "ui/HelpWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -67,6 +72,26 @@ QString line(QAccessible::Role role, const QString& name)
     return QStringLiteral("%1 %2").arg(int(role)).arg(name);
 }
 
+// What was last announced to the screen reader, read as the reader reads it:
+// through the accessible interface of the window's notification, which must
+// be one of the window's children (Orca drops an event from an object that
+// is not). The text is emptied first so that each test sees its own.
+QString announced(QWidget* window)
+{
+    auto* announcement = window->findChild<Announcement*>();
+    if (!announcement)
+        qFatal("no announcement in %s", qPrintable(window->objectName()));
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(announcement);
+    if (interface->role() != QAccessible::Notification || interface->parent()->indexOfChild(interface) < 0)
+        qFatal("the announcement is no notification of the window");
+    return interface->text(QAccessible::Name);
+}
+
+void forgetAnnouncement(QWidget* window)
+{
+    window->findChild<Announcement*>()->announce(QString());
+}
+
 } // namespace
 
 class TestAccessibility : public QObject {
@@ -84,6 +109,11 @@ private slots:
     void aboutWindow();
     void messageBoxes_data();
     void messageBoxes();
+    void resultIsAnnouncedAfterOk_data();
+    void resultIsAnnouncedAfterOk();
+    void resultViewIsAnnouncedWholeOnTab();
+    void aboutWindowIsReadWhole();
+    void helpWindowIsReadable();
 
 private:
     template <typename T = QWidget>
@@ -134,7 +164,7 @@ void TestAccessibility::mainWindowControls_data()
     QTest::newRow("Label7") << "Label7" << QAccessible::StaticText << "Parametry opornika:" << "";
     QTest::newRow("Memo1") << "Memo1" << QAccessible::EditableText << "Parametry opornika:" << "Label7";
     QTest::newRow("CheckBox1") << "CheckBox1" << QAccessible::CheckBox << "Muzyka" << "";
-    QTest::newRow("Image1") << "Image1" << QAccessible::Graphic << "" << "";
+    QTest::newRow("Image1") << "Image1" << QAccessible::Graphic << "Rysunek: rezystory z paskami" << "";
 }
 
 void TestAccessibility::mainWindowControls()
@@ -278,8 +308,8 @@ void TestAccessibility::aboutWindow_data()
     QTest::newRow("Label6") << "Label6" << QAccessible::StaticText << "Gadu-Gadu:";
     QTest::newRow("Label7") << "Label7" << QAccessible::StaticText << "0000000";
     QTest::newRow("Label8") << "Label8" << QAccessible::StaticText << "Program darmowy";
-    QTest::newRow("Image1") << "Image1" << QAccessible::Graphic << "";
-    QTest::newRow("Image2") << "Image2" << QAccessible::Graphic << "";
+    QTest::newRow("Image1") << "Image1" << QAccessible::Graphic << "Rysunek: rezystory ustawione pionowo";
+    QTest::newRow("Image2") << "Image2" << QAccessible::Graphic << "Zdjęcie";
 }
 
 void TestAccessibility::aboutWindow()
@@ -367,6 +397,113 @@ void TestAccessibility::messageBoxes()
     QCOMPARE(value, shown);
     QVERIFY2(parts.contains(line(QAccessible::StaticText, shown)), qPrintable(parts.join(u'|')));
     QVERIFY2(parts.contains(line(QAccessible::Button, QStringLiteral("OK"))), qPrintable(parts.join(u'|')));
+}
+
+void TestAccessibility::resultIsAnnouncedAfterOk_data()
+{
+    QTest::addColumn<QList<int>>("bands");
+    QTest::addColumn<QString>("spoken");   // its words only
+
+    QTest::newRow("three bands") << QList<int>{1, 0, 2, 12, 12, 12}
+                                 << QStringLiteral("Opór- 1000 ohm Tolerancja- +/- 20%");
+    QTest::newRow("six bands")
+        << QList<int>{1, 0, 0, 1, 1, 1}
+        << QStringLiteral("Opór- 1000 ohm Tolerancja- +/- 1% Współczynnik temperaturowy- +/- 100% ppm/K");
+    // The box has been read with its own window; the emptied view says nothing.
+    QTest::newRow("a band unchosen") << QList<int>{-1, 0, 2, 12, 12, 12} << QString();
+}
+
+void TestAccessibility::resultIsAnnouncedAfterOk()
+{
+    QFETCH(QList<int>, bands);
+    QFETCH(QString, spoken);
+
+    for (int band = 1; band <= 6; ++band)
+        control<QComboBox>(m_form1, QStringLiteral("ComboBox%1").arg(band))->setCurrentIndex(bands[band - 1]);
+    auto* ok = control(m_form1, QStringLiteral("Button1"));
+    ok->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ok);
+    forgetAnnouncement(m_form1);
+    BoxWatcher watcher;
+    pressKey(ok, Qt::Key_Space);
+
+    QCOMPARE(announced(m_form1).simplified(), spoken);
+    // Told without moving the focus.
+    QCOMPARE(QApplication::focusWidget(), ok);
+    // The view is read from its first line.
+    QCOMPARE(control<QPlainTextEdit>(m_form1, QStringLiteral("Memo1"))->textCursor().position(), 0);
+}
+
+void TestAccessibility::resultViewIsAnnouncedWholeOnTab()
+{
+    const QList<int> bands{4, 7, 2, 11, 12, 12};
+    for (int band = 1; band <= 6; ++band)
+        control<QComboBox>(m_form1, QStringLiteral("ComboBox%1").arg(band))->setCurrentIndex(bands[band - 1]);
+    auto* ok = control(m_form1, QStringLiteral("Button1"));
+    auto* memo = control<QPlainTextEdit>(m_form1, QStringLiteral("Memo1"));
+    ok->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), ok);
+    pressKey(ok, Qt::Key_Space);
+    const QString whole = memo->toPlainText().trimmed();
+    QVERIFY(whole.contains(QLatin1Char('\n')));
+
+    forgetAnnouncement(m_form1);
+    pressKey(ok, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QTRY_COMPARE(announced(m_form1), whole);
+
+    // Clicked into, the view is where the user put the caret: nothing is said.
+    forgetAnnouncement(m_form1);
+    ok->setFocus(Qt::MouseFocusReason);
+    memo->setFocus(Qt::MouseFocusReason);
+    QTest::qWait(20);
+    QCOMPARE(announced(m_form1), QString());
+}
+
+void TestAccessibility::aboutWindowIsReadWhole()
+{
+    // A screen reader reads a dialog without focusable controls by its
+    // description, unless one of its texts of three words or more labels
+    // nothing; then by that text alone (Orca does so).
+    QAccessibleInterface* window = accessible(Form2);
+    const QString description = window->text(QAccessible::Description);
+    for (QLabel* label : Form2->findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            continue;
+        QVERIFY2(description.contains(label->text()), qPrintable(label->objectName()));
+        if (label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts).size() >= 3)
+            QVERIFY2(!accessible(label)->relations().isEmpty(), qPrintable(label->objectName()));
+    }
+}
+
+void TestAccessibility::helpWindowIsReadable()
+{
+    QTemporaryDir noHelpFile;
+    QVERIFY(noHelpFile.isValid());
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(noHelpFile.path()));
+    pressKey(m_form1, Qt::Key_H, Qt::ControlModifier);
+    QDir::setCurrent(started);
+    HelpWindow* help = m_form1->helpWindow();
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+
+    QCOMPARE(accessible(help)->text(QAccessible::Name), QStringLiteral("Tarvik — pomoc"));
+    // Text that the reader reads line by line, not a label of which it reads
+    // the name alone.
+    QAccessibleInterface* text = accessible(help->text());
+    QCOMPARE(text->role(), QAccessible::EditableText);
+    QVERIFY(text->state().readOnly);
+    QVERIFY(text->state().focused);
+    QAccessibleTextInterface* lines = text->textInterface();
+    QVERIFY(lines);
+    const QString all = lines->text(0, lines->characterCount());
+    QVERIFY(all.contains(QStringLiteral("Znaczenie kolorów")));
+    QVERIFY(all.contains(QStringLiteral("Pomarańczowy")));
+    int start = 0;
+    int end = 0;
+    QCOMPARE(lines->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(), QStringLiteral("Tarvik — pomoc"));
+    help->close();
 }
 
 int main(int argc, char* argv[])

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ private slots:
     void smallerWindowScrolls();
     void maximisedByTheWindowManagerComesBack();
     void closingFromTheMenuEndsAtOnce();
+    void qtTextsArePolish();
 
 private:
     template <typename T>
@@ -500,8 +502,32 @@ void TestMainWindow::closingFromTheMenuEndsAtOnce()
     QCOMPARE(watcher.boxes.size(), 0);   // no question
 }
 
+void TestMainWindow::qtTextsArePolish()
+{
+    // The result view's own menu, as a right click opens it.
+    std::unique_ptr<QMenu> menu(control<QPlainTextEdit>("Memo1")->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0));
+    }
+    QCOMPARE(texts, (QStringList{QStringLiteral("Cofnij"), QStringLiteral("Przywróć"), QStringLiteral("Wytnij"),
+                                 QStringLiteral("Skopiuj"), QStringLiteral("Wklej"), QStringLiteral("Usuń"),
+                                 QStringLiteral("Zaznacz wszystko")}));
+
+    // A standard button.
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Anuluj"));
+
+    // The numbers still follow the regional settings (here English ones).
+    QCOMPARE(regionalDecimalPoint(), QStringLiteral("."));
+}
+
 int main(int argc, char* argv[])
 {
+    // Qt's texts are Polish whatever the system's language.
+    qputenv("LANGUAGE", "en");
+    qputenv("LC_ALL", "en_US.UTF-8");
     TestApplication application(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -17,6 +17,9 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -47,11 +50,17 @@ private:
     TForm1* m_form1 = nullptr;
     DesktopRecorder m_desktop;
     bool m_aboutSeen = false;
+    // The working folder, with a help file for Help to hand to the desktop.
+    QTemporaryDir m_folder;
 };
 
 void TestWayland::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    QVERIFY(m_folder.isValid());
+    QVERIFY(QDir::setCurrent(m_folder.path()));
+    QFile help(QStringLiteral("help.hlp"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
 }
 
 void TestWayland::init()

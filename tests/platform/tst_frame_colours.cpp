@@ -1,0 +1,119 @@
+// Where a window is moved so that it lies on the screen, and the colour that
+// a text is given so that it can be read on its background.
+
+#include "platform/ReadableText.h"
+#include "platform/WindowFrame.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QTest>
+
+class TestFrameColours : public QObject {
+    Q_OBJECT
+private slots:
+    void placeToFit_data();
+    void placeToFit();
+    void contrastRatio_data();
+    void contrastRatio();
+    void readableOn_data();
+    void readableOn();
+};
+
+void TestFrameColours::placeToFit_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect screen(0, 0, 640, 512);   // 1280 x 1024 at a scale of 2
+    QTest::newRow("fits: kept") << QRect(166, 107, 298, 137) << screen << QPoint(166, 107);
+    QTest::newRow("fits exactly: kept") << QRect(42, 0, 598, 512) << screen << QPoint(42, 0);
+    QTest::newRow("off the right: moved just enough")
+        << QRect(166, 107, 598, 300) << screen << QPoint(42, 107);
+    QTest::newRow("off the bottom: moved just enough")
+        << QRect(247, 400, 300, 230) << screen << QPoint(247, 282);
+    QTest::newRow("off the left and top") << QRect(-30, -5, 100, 100) << screen << QPoint(0, 0);
+    QTest::newRow("off right and bottom") << QRect(600, 500, 100, 100) << screen << QPoint(540, 412);
+    QTest::newRow("wider than the area: its left edge shows")
+        << QRect(166, 107, 700, 100) << screen << QPoint(0, 107);
+    // A panel at the top or left takes part of the screen.
+    QTest::newRow("area below a panel") << QRect(100, 10, 200, 100) << QRect(0, 30, 640, 482) << QPoint(100, 30);
+    QTest::newRow("second screen to the right")
+        << QRect(1900, 107, 400, 200) << QRect(1280, 0, 800, 600) << QPoint(1680, 107);
+}
+
+void TestFrameColours::placeToFit()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, expected);
+    QCOMPARE(::placeToFit(frame, area), expected);
+}
+
+void TestFrameColours::contrastRatio_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+
+    // Figures of the WCAG's own examples and common checkers.
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("same colour") << QColor(0x80, 0, 0) << QColor(0x80, 0, 0) << 1.0;
+    QTest::newRow("blue on white") << QColor(0, 0, 255) << QColor(Qt::white) << 8.59;
+    QTest::newRow("maroon on white") << QColor(128, 0, 0) << QColor(Qt::white) << 10.95;
+    QTest::newRow("grey 767676 on white") << QColor(0x76, 0x76, 0x76) << QColor(Qt::white) << 4.54;
+    QTest::newRow("blue on Fusion's dark face") << QColor(0, 0, 255) << QColor(0x35, 0x35, 0x35) << 1.43;
+}
+
+void TestFrameColours::contrastRatio()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(qAbs(::contrastRatio(a, b) - ratio) < 0.01, qPrintable(QString::number(::contrastRatio(a, b))));
+    QCOMPARE(::contrastRatio(a, b), ::contrastRatio(b, a));
+}
+
+void TestFrameColours::readableOn_data()
+{
+    QTest::addColumn<QColor>("wanted");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("kept");
+
+    const QColor light(0xef, 0xef, 0xef);     // Fusion's light face
+    const QColor dark(0x35, 0x35, 0x35);      // a dark palette's face
+    const QColor adwaitaDark(0x35, 0x35, 0x35);
+    QTest::newRow("blue on light") << QColor(0, 0, 255) << light << true;
+    QTest::newRow("maroon on light") << QColor(128, 0, 0) << light << true;
+    QTest::newRow("black on light") << QColor(Qt::black) << light << true;
+    QTest::newRow("blue on dark") << QColor(0, 0, 255) << dark << false;
+    QTest::newRow("maroon on dark") << QColor(128, 0, 0) << dark << false;
+    QTest::newRow("black on dark") << QColor(Qt::black) << adwaitaDark << false;
+    QTest::newRow("white on dark") << QColor(Qt::white) << dark << true;
+    QTest::newRow("yellow on white") << QColor(255, 255, 0) << QColor(Qt::white) << false;
+    QTest::newRow("blue on mid grey") << QColor(0, 0, 255) << QColor(0x80, 0x80, 0x80) << false;
+}
+
+void TestFrameColours::readableOn()
+{
+    QFETCH(QColor, wanted);
+    QFETCH(QColor, background);
+    QFETCH(bool, kept);
+
+    const QColor shown = ::readableOn(wanted, background);
+    QVERIFY2(::contrastRatio(shown, background) >= kReadableContrast, qPrintable(shown.name()));
+    if (kept) {
+        QCOMPARE(shown, wanted);
+        return;
+    }
+    QVERIFY(shown != wanted);
+    // Made readable with as little change as it takes, and the hue kept.
+    QVERIFY(::contrastRatio(shown, background) < kReadableContrast + 0.3);
+    if (wanted.hsvHue() >= 0)
+        QVERIFY2(qAbs(shown.hsvHue() - wanted.hsvHue()) <= 2, qPrintable(shown.name()));
+}
+
+QTEST_MAIN(TestFrameColours)
+#include "tst_frame_colours.moc"

@@ -1,0 +1,81 @@
+// The program's own help: its table of colours says what the evaluation's
+// tables say, in the regional decimal separator.
+
+#include "ui/HelpText.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocument>
+
+namespace {
+
+// The table's rows as plain "cell|cell|..." lines.
+QStringList rows(const QString& html)
+{
+    QStringList found;
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"));
+    static const QRegularExpression cell(QStringLiteral("<t[dh]>(.*?)</t[dh]>"));
+    for (auto r = row.globalMatch(html); r.hasNext();) {
+        QStringList cells;
+        const QString inside = r.next().captured(1);
+        for (auto c = cell.globalMatch(inside); c.hasNext();)
+            cells.append(c.next().captured(1));
+        found.append(cells.join(QLatin1Char('|')));
+    }
+    return found;
+}
+
+} // namespace
+
+class TestHelpText : public QObject {
+    Q_OBJECT
+private slots:
+    void colourTable_data();
+    void colourTable();
+    void pageHoldsTheTable();
+};
+
+void TestHelpText::colourTable_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<int>("row");   // 0 is the header
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("header") << "," << 0 << "kolor|cyfra|mnożnik|tolerancja|współczynnik temperaturowy";
+    QTest::newRow("black") << "," << 1 << "Czarny|0|× 1|—|+/- 250% ppm/K";
+    QTest::newRow("orange") << "," << 4 << "Pomarańczowy|3|× 1000|+/- 15%|—";
+    QTest::newRow("violet") << "," << 8 << "Fioletowy|7|× 10000000|+/- 0.1%|+/- 5% ppm/K";
+    QTest::newRow("grey") << "," << 9 << "Szary|8|—|—|+/- 1% ppm/K";
+    QTest::newRow("white") << "," << 10 << "Biały|9|—|—|—";
+    QTest::newRow("silver, comma") << "," << 11 << "Srebrny|—|× 0,01|+/- 10%|—";
+    QTest::newRow("gold, comma") << "," << 12 << "Złoty|—|× 0,1|+/- 5%|—";
+    QTest::newRow("gold, point") << "." << 12 << "Złoty|—|× 0.1|+/- 5%|—";
+}
+
+void TestHelpText::colourTable()
+{
+    QFETCH(QString, separator);
+    QFETCH(int, row);
+    QFETCH(QString, expected);
+
+    const QStringList table = rows(colourMeaningsTable(separator));
+    // Every colour but "Brak", after the header.
+    QCOMPARE(table.size(), 13);
+    QCOMPARE(table.at(row), expected);
+}
+
+void TestHelpText::pageHoldsTheTable()
+{
+    const QString page = helpText(QStringLiteral(","));
+    QVERIFY(page.contains(colourMeaningsTable(QStringLiteral(","))));
+    QTextDocument document;
+    document.setHtml(page);
+    const QString text = document.toPlainText();
+    for (const char* part : {"Tarvik — pomoc", "Brak", "Ctrl+H", "Ctrl+A", "Ctrl+Z", "Muzyka", "muza.mid", "help.hlp",
+                             "Tab", "Orca"})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+}
+
+QTEST_MAIN(TestHelpText)
+#include "tst_help_text.moc"

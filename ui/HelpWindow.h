@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QHideEvent;
+class QTextEdit;
+
+// The program's own help: a window of its own, titled "Tarvik — pomoc",
+// read-only, scrolling and resizable, that does not hold up the main window.
+// Esc closes it; shown again, the same window comes to the front.
+class HelpWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit HelpWindow(QWidget* parent = nullptr);
+
+    // Shows the window, or brings it to the front when it is up, with the
+    // text ready for reading (focused, so a screen reader starts on it).
+    void showOnTop();
+
+    QTextEdit* text() const { return m_text; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTextEdit* m_text;
+};
