@@ -45,8 +45,9 @@ one_close() {
     start=$EPOCHREALTIME
     xdotool key ctrl+z
     # Its end (a zombie until it is waited for), or 10 s.
-    for _ in $(seq 5000); do
-        grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" || [ ! -e "/proc/$pid" ] && break
+    local deadline=$((${start%.*} + 10))
+    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
+        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
         sleep 0.002
     done
     end=$EPOCHREALTIME

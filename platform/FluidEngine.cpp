@@ -37,7 +37,7 @@ constexpr std::int64_t kOutputGone = 200'000'000;
 
 // How long destroying the engine waits for its worker to close the output:
 // the output's thread may be writing a period (about 0.1 s) to the server.
-constexpr auto kCloseWait = std::chrono::milliseconds(150);
+constexpr auto kCloseWait = std::chrono::milliseconds(100);
 
 std::string driverList(const std::vector<std::string>& drivers)
 {

@@ -65,9 +65,9 @@ check() {
     sigterm) kill -TERM "$pid" ;;
     esac
     # Its end (a zombie until it is waited for), or 5 s.
-    local _
-    for _ in $(seq 2500); do
-        grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" || [ ! -e "/proc/$pid" ] && break
+    local deadline=$((${start%.*} + 5))
+    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
+        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
         sleep 0.002
     done
     end=$EPOCHREALTIME
