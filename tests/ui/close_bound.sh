@@ -6,10 +6,12 @@
 # window maps, or while the server is stopped (SIGSTOP: it holds its socket
 # and answers nothing) from before the start or from the middle of the tune.
 #
-# usage: close_bound.sh TARVIK TUNE
+# usage: close_bound.sh TARVIK TUNE [BOUND]
+#   BOUND in seconds, 0.3 unless given (a sanitizer build, which checks the
+#   whole heap for leaks at the end, gives more)
 set -euo pipefail
 tarvik=$(realpath "$1") tune=$(realpath "$2")
-bound=0.3
+bound=${3:-0.3}
 
 # A desktop session has a session bus, which Qt's D-Bus support looks for.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
