@@ -35,9 +35,10 @@ std::int64_t now()
 // recovers from is followed by the next period.)
 constexpr std::int64_t kOutputGone = 200'000'000;
 
-// How long destroying the engine waits for its worker to close the output:
-// the output's thread may be writing a period (about 0.1 s) to the server.
-constexpr auto kCloseWait = std::chrono::milliseconds(100);
+// How long destroying the engine waits for its worker: enough for one that is
+// done, not for the output's last write (up to a period, about 0.1 s), which
+// the worker sees to by itself, or the end of the process cuts short.
+constexpr auto kCloseWait = std::chrono::milliseconds(50);
 
 std::string driverList(const std::vector<std::string>& drivers)
 {
