@@ -32,7 +32,8 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/n
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$here/../tests/desktop.bash"
+trap 'stop_background; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM   # the real X11 platform, not the tests' offscreen one
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -42,20 +43,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # answers, else one of our own with a null sink.
 export HOME="$work"
 if [ -z "${PULSE_SERVER:-}" ] || ! pactl info >/dev/null 2>&1; then
-    unset PULSE_SERVER PULSE_SINK
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
-        --load="module-native-protocol-unix auth-anonymous=1" \
-        --load="module-null-sink sink_name=out" >"$work/pulseaudio.log" 2>&1 &
-    pulse_pid=$!
-    trap 'kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; rm -rf "$work"' EXIT
-    for ((tries = 0; ; tries++)); do
-        pactl info >/dev/null 2>&1 && break
-        if ((tries > 100)) || ! kill -0 "$pulse_pid" 2>/dev/null; then
-            echo "startup.sh: PulseAudio did not start" >&2; cat "$work/pulseaudio.log" >&2; exit 1
-        fi
-        sleep 0.1
-    done
-    pactl set-default-sink out
+    start_pulseaudio "$work" >&2
 fi
 
 # Every window mapped on the screen shows up here as a MapNotify of the root.

@@ -7,42 +7,22 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// Only once the library is loaded: the engine's build loads it first.
-const FluidSynthLibrary& fs()
-{
-    return *loadFluidSynth();
-}
-
 void discardAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 void discardGlibLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-// Failures are told to the user by the player's error, never on the
-// terminal: FluidSynth logs through its own log, ALSA prints its errors
-// itself, and libinstpatch (FluidSynth's loader of DLS banks) through GLib's.
-void silenceLibraries(fluid_log_function_t fluidLog)
-{
-    static std::once_flag once;
-    std::call_once(once, [fluidLog] {
-        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-            fs().fluid_set_log_function(level, fluidLog, nullptr);
-        if (fs().snd_lib_error_set_handler)
-            fs().snd_lib_error_set_handler(discardAlsaError);
-        g_log_set_default_handler(discardGlibLog, nullptr);
-    });
-}
-
-// The engine whose audio output runs on this thread, if it is one.
-thread_local FluidEngine* t_outputOf = nullptr;
 
 std::int64_t now()
 {
@@ -55,20 +35,10 @@ std::int64_t now()
 // recovers from is followed by the next period.)
 constexpr std::int64_t kOutputGone = 200'000'000;
 
-int passEvent(void* data, fluid_midi_event_t* event)
-{
-    auto* gate = static_cast<FluidEngine::Gate*>(data);
-    std::lock_guard lock(gate->mutex);
-    if (!gate->open)
-        return FLUID_OK;
-    return fs().fluid_synth_handle_midi_event(gate->synth, event);
-}
-
-int noteTick(void* data, int tick)
-{
-    static_cast<FluidEngine::Gate*>(data)->tick.store(tick, std::memory_order_relaxed);
-    return FLUID_OK;
-}
+// How long destroying the engine waits for its worker: enough for one that is
+// done, not for the output's last write (up to a period, about 0.1 s), which
+// the worker sees to by itself, or the end of the process cuts short.
+constexpr auto kCloseWait = std::chrono::milliseconds(50);
 
 std::string driverList(const std::vector<std::string>& drivers)
 {
@@ -77,10 +47,15 @@ std::string driverList(const std::vector<std::string>& drivers)
         const std::string& d = drivers[i];
         const std::string shown = d == "pulseaudio" ? "PulseAudio" : d == "alsa" ? "ALSA" : d;
         if (i > 0)
-            list += i + 1 == drivers.size() ? " and " : ", ";
+            list += i + 1 == drivers.size() ? " i " : ", ";
         list += shown;
     }
     return list;
+}
+
+std::string quotedBank(const std::string& path)
+{
+    return "\u201E" + path + "\u201D";
 }
 
 // The bank's load is the longest step and nothing waits for it but the
@@ -96,293 +71,595 @@ const char* const kDefaultBank = TARVIK_FLUIDSYNTH_DEFAULT_BANK;
 
 } // namespace
 
-void FluidEngine::SettingsDeleter::operator()(fluid_settings_t* p) const
-{
-    fs().delete_fluid_settings(p);
-}
-void FluidEngine::SynthDeleter::operator()(fluid_synth_t* p) const
-{
-    fs().delete_fluid_synth(p);
-}
-void FluidEngine::PlayerDeleter::operator()(fluid_player_t* p) const
-{
-    fs().delete_fluid_player(p);
-}
-void FluidEngine::DriverDeleter::operator()(fluid_audio_driver_t* p) const
-{
-    fs().delete_fluid_audio_driver(p);
-}
+// One audio output. Its callback renders the synthesiser only while the
+// output is live: one that opens after it was given up renders silence until
+// the thread that opened it closes it again.
+struct Output {
+    FluidEngine::Shared* shared = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    std::atomic<bool> live{true};
+};
 
-FluidEngine::FluidEngine(EngineOptions options) : m_options(std::move(options)) {}
+struct FluidEngine::Shared {
+    explicit Shared(EngineOptions o) : options(std::move(o)) {}
+    ~Shared()
+    {
+        // The output was closed by the worker; the rest goes in the order
+        // FluidSynth asks for.
+        if (fs) {
+            fs->delete_fluid_player(player);
+            fs->delete_fluid_synth(synth);
+            fs->delete_fluid_settings(settings);
+        }
+        if (event >= 0)
+            ::close(event);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
 
-FluidEngine::~FluidEngine()
-{
-    if (m_builder.joinable())
-        m_builder.join();
-    // The members go in the order FluidSynth asks for.
-}
+    void tell() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(event, &one, sizeof one);
+    }
 
-void FluidEngine::start()
-{
-    std::lock_guard lock(m_mutex);
-    if (m_started)
-        return;
-    m_started = true;
-    m_builder = std::thread([this] { build(); });
-}
+    const EngineOptions options;
+    const int event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+
+    // Set by the worker before it is ready; the owner uses them once it is.
+    const FluidSynthLibrary* fs = nullptr;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::string checkedBank; // looked at by problemAtOpen
+    bool ready = false;
+    bool loadDone = false;
+    bool quit = false;
+    bool workerDone = false;
+    std::string problem;
+    // Asked before the engine was ready; done when it is.
+    std::vector<std::uint8_t> pendingTune;
+    bool pendingPlay = false;
+    bool startedPending = false;
+    enum class Ask { Open, Close };
+    std::deque<Ask> asks;
+    std::shared_ptr<Output> output;
+
+    enum OutputState { Closed, Opening, Open, Failed };
+    std::atomic<int> outputState{Closed};
+
+    // Shared with the audio callback, which takes no lock: a stop closes the
+    // gate and counts itself, and the callback silences the synthesiser
+    // before it renders the next block, on its own thread, after the last
+    // event that the player sent through the open gate.
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> gateOpen{false};
+    std::atomic<unsigned> stops{0};
+    unsigned stopsSeen = 0; // of whichever thread renders
+    bool reverbOff = false; // likewise
+    std::atomic<bool> endReleased{true};
+    std::atomic<std::int64_t> endTick{0}; // the length
+    std::atomic<int> tick{0};             // the player's position
+    std::atomic<std::int64_t> outputErrorAt{0}; // steady clock, ns; 0: none since the last rendering
+};
+
+namespace {
+
+using Shared = FluidEngine::Shared;
+
+// The engine whose audio output runs on this thread, if it is one.
+thread_local Shared* t_outputOf = nullptr;
 
 // FluidSynth's audio drivers end their thread when writing fails (the sound
 // server has gone away), and say so only in the log, from that thread. An
 // error logged while the thread renders (a sample that will not load, say)
 // is cleared when the rendering returns; one that the thread logs after it
 // and then renders no more means the output is gone.
-void FluidEngine::fluidLog(int level, const char*, void*)
+void fluidLog(int level, const char*, void*)
 {
     if (level <= FLUID_ERR && t_outputOf) {
         std::int64_t none = 0;
-        t_outputOf->m_outputErrorAt.compare_exchange_strong(none, now(), std::memory_order_relaxed);
+        t_outputOf->outputErrorAt.compare_exchange_strong(none, now(), std::memory_order_relaxed);
     }
 }
 
-std::string FluidEngine::problemAtOpen()
+// Failures are told to the user by the player's error, never on the
+// terminal: FluidSynth logs through its own log, ALSA prints its errors
+// itself, and libinstpatch (FluidSynth's loader of DLS banks) through GLib's.
+void silenceLibraries(const FluidSynthLibrary& fs)
 {
-    const std::string bank = m_options.soundBank.empty() ? kDefaultBank : m_options.soundBank;
-    if (!bank.empty()) {
-        if (std::string problem = soundBankProblem(bank); !problem.empty())
-            return problem;
-        m_checkedBank = bank;
-        if (m_options.audioDrivers.empty() || audioOutputLikely(m_options))
-            return {};
-    }
-    return waitUntilReady();
+    static std::once_flag once;
+    std::call_once(once, [&fs] {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fs.fluid_set_log_function(level, fluidLog, nullptr);
+        if (fs.snd_lib_error_set_handler)
+            fs.snd_lib_error_set_handler(discardAlsaError);
+        g_log_set_default_handler(discardGlibLog, nullptr);
+    });
 }
 
-void FluidEngine::build()
+int passEvent(void* data, fluid_midi_event_t* event)
 {
-    bool ready = false;
-    bool loaded = false;
-    try {
-        std::string bank;
-        std::string problem = buildUntilReady(bank);
-        ready = problem.empty();
-        publishReady(std::move(problem));
-        if (ready) {
-            yieldToTheWindow();
-            loaded = fs().fluid_synth_sfload(m_synth.get(), bank.c_str(), 1) != FLUID_FAILED;
-        }
-    } catch (...) {
-        // Out of memory, most likely: the engine plays nothing.
-        if (!ready)
-            publishReady("the FluidSynth synthesiser could not be started");
-    }
-    m_loaded.store(loaded, std::memory_order_release);
-    std::lock_guard lock(m_mutex);
-    m_loadDone = true;
-    m_changed.notify_all();
+    auto* s = static_cast<Shared*>(data);
+    if (!s->gateOpen.load(std::memory_order_acquire))
+        return FLUID_OK;
+    return s->fs->fluid_synth_handle_midi_event(s->synth, event);
 }
 
-std::string FluidEngine::buildUntilReady(std::string& bank)
+int noteTick(void* data, int tick)
 {
-    std::string why;
-    if (!loadFluidSynth(&why))
-        return "FluidSynth cannot be loaded: " + why;
-    silenceLibraries(fluidLog);
-    const std::string noSynth = "the FluidSynth synthesiser could not be started";
-    m_settings.reset(fs().new_fluid_settings());
-    if (!m_settings)
-        return noSynth;
-    fluid_settings_t* settings = m_settings.get();
-
-    // Only the presets the tune asks for are read from the bank, so a large
-    // bank that a user installed does not slow the start.
-    fs().fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    fs().fluid_settings_setnum(settings, "synth.gain", kFluidGain);
-    // A few voices sound at once in a background tune; fewer voices and no
-    // chorus make the synthesiser quicker to build and lighter to run.
-    fs().fluid_settings_setint(settings, "synth.polyphony", 64);
-    fs().fluid_settings_setint(settings, "synth.chorus.active", 0);
-    // Large periods keep the audio thread's wake-ups (and its CPU) low; two of
-    // them keep what is still queued after a stop short (about 0.1 s).
-    fs().fluid_settings_setint(settings, "audio.period-size", 4096);
-    fs().fluid_settings_setint(settings, "audio.periods", 2);
-    for (const auto& [name, value] : m_options.settings)
-        fs().fluid_settings_setstr(settings, name.c_str(), value.c_str());
-
-    bank = m_options.soundBank;
-    if (bank.empty()) {
-        char* configured = nullptr;
-        if (fs().fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured)
-            bank = configured;
-        fs().fluid_free(configured);
-        if (bank.empty())
-            return "no General MIDI sound bank is set up";
-    }
-    // Unless opening looked at it already: the library may name another bank
-    // than it was built with.
-    if (bank != m_checkedBank) {
-        if (std::string problem = soundBankProblem(bank); !problem.empty())
-            return problem;
-    }
-
-    m_synth.reset(fs().new_fluid_synth(settings));
-    if (!m_synth)
-        return noSynth;
-    m_player.reset(fs().new_fluid_player(m_synth.get()));
-    if (!m_player)
-        return noSynth;
-    m_gate.synth = m_synth.get();
-    fs().fluid_player_set_playback_callback(m_player.get(), passEvent, &m_gate);
-    fs().fluid_player_set_tick_callback(m_player.get(), noteTick, &m_gate);
-
-    // The player exists before the audio thread starts rendering the synth.
-    if (!m_options.audioDrivers.empty() && !openAudioOutput())
-        return "no audio output could be opened; tried " + driverList(m_options.audioDrivers);
-    return {};
+    static_cast<Shared*>(data)->tick.store(tick, std::memory_order_relaxed);
+    return FLUID_OK;
 }
 
-// What was asked of an engine still being built is done here, under the same
-// lock as the asking, so that nothing asked is lost or done twice.
-void FluidEngine::publishReady(std::string problem)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_ready)
-        return;
-    m_problem = std::move(problem);
-    if (m_problem.empty()) {
-        if (!m_pendingTune.empty()
-            && fs().fluid_player_add_mem(m_player.get(), m_pendingTune.data(), m_pendingTune.size()) != FLUID_OK)
-            m_problem = "the MIDI player refused the tune";
-        else if (m_pendingPlay)
-            startPlaying();
-        m_pendingTune = {};
-    }
-    m_ready = true;
-    m_changed.notify_all();
-}
-
-FluidEngine::Stage FluidEngine::stage()
-{
-    std::lock_guard lock(m_mutex);
-    if (!m_ready)
-        return Stage::Building;
-    return m_problem.empty() ? Stage::Built : Stage::Failed;
-}
-
-std::string FluidEngine::waitUntilReady()
-{
-    start();
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_ready; });
-    return m_problem;
-}
-
-bool FluidEngine::waitUntilLoaded()
-{
-    start();
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_loadDone; });
-    return m_loaded.load(std::memory_order_acquire);
-}
-
-bool FluidEngine::stillLoading()
-{
-    std::lock_guard lock(m_mutex);
-    return !m_loadDone;
-}
-
-bool FluidEngine::load(std::span<const std::uint8_t> midi, std::int64_t lengthTicks)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_ready) {
-            m_pendingTune.assign(midi.begin(), midi.end());
-        } else if (!m_problem.empty()
-                   || fs().fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK) {
-            return false;
-        }
-    }
-    m_length = lengthTicks;
-    m_endTick.store(lengthTicks, std::memory_order_relaxed);
-    m_position = 0;
-    return true;
-}
-
-bool FluidEngine::openAudioOutput()
-{
-    for (const std::string& name : m_options.audioDrivers) {
-        if (fs().fluid_settings_setstr(m_settings.get(), "audio.driver", name.c_str()) != FLUID_OK)
-            continue; // not built into this FluidSynth
-        m_outputErrorAt.store(0, std::memory_order_relaxed);
-        m_driver.reset(fs().new_fluid_audio_driver2(m_settings.get(), audioCallback, this));
-        if (m_driver)
-            return true;
-    }
-    return false;
-}
-
-bool FluidEngine::outputFailed() const
-{
-    const std::int64_t errorAt = m_outputErrorAt.load(std::memory_order_relaxed);
-    return m_driver && errorAt != 0 && now() - errorAt > kOutputGone;
-}
-
-int FluidEngine::audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[])
-{
-    t_outputOf = static_cast<FluidEngine*>(data);
-    return t_outputOf->renderBlock(len, nfx, fx, nout, out);
-}
-
-int FluidEngine::renderBlock(int frames, int nfx, float* fx[], int nout, float* out[])
+int renderBlock(Shared& s, int frames, int nfx, float* fx[], int nout, float* out[])
 {
     // fluid_synth_process adds to what the buffers hold.
     for (int i = 0; i < nout; ++i)
         std::fill_n(out[i], frames, 0.0f);
     for (int i = 0; i < nfx; ++i)
         std::fill_n(fx[i], frames, 0.0f);
-    if (!m_loaded.load(std::memory_order_acquire)) {
-        m_outputErrorAt.store(0, std::memory_order_relaxed);
+    if (!s.loaded.load(std::memory_order_acquire)) {
+        s.outputErrorAt.store(0, std::memory_order_relaxed);
         return FLUID_OK;
+    }
+    const FluidSynthLibrary& fs = *s.fs;
+    // A stop silences at once: no release, no reverb left ringing.
+    if (const unsigned stops = s.stops.load(std::memory_order_acquire); stops != s.stopsSeen) {
+        s.stopsSeen = stops;
+        fs.fluid_synth_all_sounds_off(s.synth, -1);
+        if (!s.gateOpen.load(std::memory_order_acquire)) {
+            fs.fluid_synth_reverb_on(s.synth, -1, 0);
+            s.reverbOff = true;
+        }
+    }
+    if (s.reverbOff && s.gateOpen.load(std::memory_order_acquire)) {
+        fs.fluid_synth_reverb_on(s.synth, -1, 1);
+        s.reverbOff = false;
     }
     // A driver without buffers for the effects gets the reverb mixed into
     // the sound itself.
-    const int result = nfx > 0 ? fs().fluid_synth_process(m_synth.get(), frames, nfx, fx, nout, out)
-                               : fs().fluid_synth_process(m_synth.get(), frames, nout, out, nout, out);
+    const int result = nfx > 0 ? fs.fluid_synth_process(s.synth, frames, nfx, fx, nout, out)
+                               : fs.fluid_synth_process(s.synth, frames, nout, out, nout, out);
     // At the end of a file FluidSynth's player releases nothing, and it goes
     // on playing while anything sounds: a note whose note-off the file lacks
     // would sound for ever. So the end of the tune releases every note, held
     // by the sustain pedal or not, as the last events are sent.
-    if (!m_endReleased.load(std::memory_order_relaxed)
-        && m_gate.tick.load(std::memory_order_relaxed) >= m_endTick.load(std::memory_order_relaxed)) {
-        m_endReleased.store(true, std::memory_order_relaxed);
-        for (int channel = 0; channel < fs().fluid_synth_count_midi_channels(m_synth.get()); ++channel) {
-            fs().fluid_synth_cc(m_synth.get(), channel, 64, 0); // sustain
-            fs().fluid_synth_cc(m_synth.get(), channel, 66, 0); // sostenuto
+    if (!s.endReleased.load(std::memory_order_relaxed)
+        && s.tick.load(std::memory_order_relaxed) >= s.endTick.load(std::memory_order_relaxed)) {
+        s.endReleased.store(true, std::memory_order_relaxed);
+        for (int channel = 0; channel < fs.fluid_synth_count_midi_channels(s.synth); ++channel) {
+            fs.fluid_synth_cc(s.synth, channel, 64, 0); // sustain
+            fs.fluid_synth_cc(s.synth, channel, 66, 0); // sostenuto
         }
-        fs().fluid_synth_all_notes_off(m_synth.get(), -1);
+        fs.fluid_synth_all_notes_off(s.synth, -1);
     }
-    m_outputErrorAt.store(0, std::memory_order_relaxed);
+    s.outputErrorAt.store(0, std::memory_order_relaxed);
     return result;
+}
+
+int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[])
+{
+    auto* output = static_cast<Output*>(data);
+    if (!output->live.load(std::memory_order_acquire)) {
+        for (int i = 0; i < nout; ++i)
+            std::fill_n(out[i], len, 0.0f);
+        for (int i = 0; i < nfx; ++i)
+            std::fill_n(fx[i], len, 0.0f);
+        return FLUID_OK;
+    }
+    t_outputOf = output->shared;
+    return renderBlock(*output->shared, len, nfx, fx, nout, out);
+}
+
+bool quitting(const Shared& s)
+{
+    std::lock_guard lock(s.mutex);
+    return s.quit;
+}
+
+// The steps of a play that the player and the gate need; the audio output
+// is the caller's.
+bool startPlaying(Shared& s)
+{
+    s.endReleased.store(false, std::memory_order_relaxed);
+    s.gateOpen.store(true, std::memory_order_release);
+    if (s.fs->fluid_player_play(s.player) != FLUID_OK) {
+        s.gateOpen.store(false, std::memory_order_release);
+        return false;
+    }
+    return true;
+}
+
+// Opens one of the audio drivers on a thread of its own and waits for it no
+// longer than kOutputAnswer: FluidSynth's PulseAudio driver connects in the
+// calling thread, and a server that accepts the connection and then hangs
+// keeps it there. Such a thread is given up; if its driver ever opens, the
+// thread closes it again itself.
+std::shared_ptr<Output> openOutput(const std::shared_ptr<Shared>& s, bool& timedOut)
+{
+    struct Opening {
+        bool done = false;
+        bool abandoned = false;
+        fluid_audio_driver_t* driver = nullptr;
+    };
+    for (const std::string& name : s->options.audioDrivers) {
+        if (quitting(*s))
+            return nullptr;
+        if (s->fs->fluid_settings_setstr(s->settings, "audio.driver", name.c_str()) != FLUID_OK)
+            continue; // not built into this FluidSynth
+        s->outputErrorAt.store(0, std::memory_order_relaxed);
+        auto output = std::make_shared<Output>();
+        output->shared = s.get();
+        auto opening = std::make_shared<Opening>();
+        std::thread([s, output, opening] {
+            fluid_audio_driver_t* driver = s->fs->new_fluid_audio_driver2(s->settings, audioCallback, output.get());
+            std::unique_lock lock(s->mutex);
+            if (opening->abandoned) {
+                lock.unlock();
+                output->live.store(false, std::memory_order_release);
+                s->fs->delete_fluid_audio_driver(driver);
+                return;
+            }
+            opening->driver = driver;
+            opening->done = true;
+            s->changed.notify_all();
+        }).detach();
+
+        std::unique_lock lock(s->mutex);
+        if (!s->changed.wait_for(lock, kOutputAnswer, [&] { return opening->done || s->quit; })
+            || !opening->done) {
+            opening->abandoned = true;
+            timedOut = timedOut || !s->quit;
+            if (s->quit)
+                return nullptr;
+            continue;
+        }
+        if (opening->driver) {
+            output->driver = opening->driver;
+            return output;
+        }
+    }
+    return nullptr;
+}
+
+void closeOutput(Shared& s)
+{
+    std::shared_ptr<Output> output;
+    {
+        std::lock_guard lock(s.mutex);
+        output = std::move(s.output);
+    }
+    if (output)
+        s.fs->delete_fluid_audio_driver(output->driver);
+}
+
+// What was asked of an engine still being built is done here, under the same
+// lock as the asking, so that nothing asked is lost or done twice.
+void publishReady(Shared& s, std::string problem)
+{
+    {
+        std::lock_guard lock(s.mutex);
+        s.problem = std::move(problem);
+        if (s.problem.empty()) {
+            if (!s.pendingTune.empty()
+                && s.fs->fluid_player_add_mem(s.player, s.pendingTune.data(), s.pendingTune.size()) != FLUID_OK)
+                s.problem = "odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię";
+            else if (s.pendingPlay)
+                s.startedPending = startPlaying(s);
+            s.pendingTune = {};
+        }
+        s.ready = true;
+        s.changed.notify_all();
+    }
+    s.tell();
+}
+
+// Up to the engine being ready; returns why it cannot be, or an empty string.
+std::string buildUntilReady(const std::shared_ptr<Shared>& s, std::string& bank)
+{
+    std::string why;
+    const FluidSynthLibrary* fs = loadFluidSynth(s->options.library, &why);
+    if (!fs)
+        return "nie można załadować biblioteki FluidSynth: " + why;
+    s->fs = fs;
+    silenceLibraries(*fs);
+    const std::string noSynth = "nie można uruchomić syntezatora FluidSynth";
+    s->settings = fs->new_fluid_settings();
+    if (!s->settings)
+        return noSynth;
+    fluid_settings_t* settings = s->settings;
+
+    // Only the presets the tune asks for are read from the bank, so a large
+    // bank that a user installed does not slow the start.
+    fs->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fs->fluid_settings_setnum(settings, "synth.gain", kFluidGain);
+    // A few voices sound at once in a background tune; fewer voices and no
+    // chorus make the synthesiser quicker to build and lighter to run.
+    fs->fluid_settings_setint(settings, "synth.polyphony", 64);
+    fs->fluid_settings_setint(settings, "synth.chorus.active", 0);
+    // Large periods keep the audio thread's wake-ups (and its CPU) low; two of
+    // them keep what is still queued after a stop short (about 0.1 s).
+    fs->fluid_settings_setint(settings, "audio.period-size", 4096);
+    fs->fluid_settings_setint(settings, "audio.periods", 2);
+    for (const auto& [name, value] : s->options.settings)
+        fs->fluid_settings_setstr(settings, name.c_str(), value.c_str());
+
+    bank = s->options.soundBank;
+    if (bank.empty()) {
+        char* configured = nullptr;
+        if (fs->fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured)
+            bank = configured;
+        fs->fluid_free(configured);
+        if (bank.empty())
+            return "nie wskazano banku brzmień General MIDI";
+    }
+    // Unless opening looked at it already: the library may name another bank
+    // than it was built with.
+    std::string checked;
+    {
+        std::lock_guard lock(s->mutex);
+        checked = s->checkedBank;
+    }
+    if (bank != checked) {
+        if (std::string problem = soundBankProblem(bank); !problem.empty())
+            return problem;
+    }
+    if (quitting(*s))
+        return "";
+
+    s->synth = fs->new_fluid_synth(settings);
+    if (!s->synth)
+        return noSynth;
+    s->player = fs->new_fluid_player(s->synth);
+    if (!s->player)
+        return noSynth;
+    fs->fluid_player_set_playback_callback(s->player, passEvent, s.get());
+    fs->fluid_player_set_tick_callback(s->player, noteTick, s.get());
+
+    // The player exists before the audio thread starts rendering the synth.
+    if (!s->options.audioDrivers.empty()) {
+        bool timedOut = false;
+        std::shared_ptr<Output> output = openOutput(s, timedOut);
+        if (!output) {
+            if (timedOut)
+                return "serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
+                       + " sekund (próbowano " + driverList(s->options.audioDrivers) + ")";
+            return "nie można otworzyć wyjścia dźwięku (próbowano " + driverList(s->options.audioDrivers) + ")";
+        }
+        std::lock_guard lock(s->mutex);
+        s->output = std::move(output);
+        s->outputState.store(Shared::Open);
+    }
+    return {};
+}
+
+void finishLoad(Shared& s, bool loaded, std::string problem)
+{
+    s.loaded.store(loaded, std::memory_order_release);
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.problem.empty())
+            s.problem = std::move(problem);
+        s.loadDone = true;
+        s.changed.notify_all();
+    }
+    s.tell();
+}
+
+// The worker: builds the engine, then opens and closes its audio output as
+// the owner asks, until it is told to quit.
+void work(const std::shared_ptr<Shared>& s)
+{
+    std::string bank;
+    std::string problem;
+    try {
+        problem = buildUntilReady(s, bank);
+    } catch (...) {
+        // Out of memory, most likely: the engine plays nothing.
+        problem = "nie można uruchomić syntezatora FluidSynth";
+    }
+    if (problem.empty() && quitting(*s))
+        problem = "zatrzymano";
+    const bool ready = problem.empty();
+    publishReady(*s, std::move(problem));
+
+    bool loaded = false;
+    std::string loadProblem;
+    if (ready) {
+        loadProblem = soundBankContentProblem(bank);
+        if (loadProblem.empty() && !quitting(*s)) {
+            // On a thread of its own, so that the output threads that the
+            // worker opens later keep the program's priority.
+            std::thread loader([&] {
+                yieldToTheWindow();
+                loaded = s->fs->fluid_synth_sfload(s->synth, bank.c_str(), 1) != FLUID_FAILED;
+            });
+            loader.join();
+            if (!loaded && !quitting(*s))
+                loadProblem = "FluidSynth nie może wczytać banku brzmień " + quotedBank(bank);
+        }
+    }
+    finishLoad(*s, loaded, std::move(loadProblem));
+
+    while (loaded) {
+        Shared::Ask ask;
+        {
+            std::unique_lock lock(s->mutex);
+            s->changed.wait(lock, [&] { return s->quit || !s->asks.empty(); });
+            if (s->quit)
+                break;
+            ask = s->asks.front();
+            s->asks.pop_front();
+        }
+        if (ask == Shared::Ask::Close) {
+            closeOutput(*s);
+            continue;
+        }
+        std::shared_ptr<Output> output;
+        {
+            std::lock_guard lock(s->mutex);
+            output = s->output;
+        }
+        bool timedOut = false;
+        if (!output)
+            output = openOutput(s, timedOut);
+        std::lock_guard lock(s->mutex);
+        s->output = output;
+        s->outputState.store(output ? Shared::Open : Shared::Failed);
+    }
+    if (s->fs)
+        closeOutput(*s);
+    std::lock_guard lock(s->mutex);
+    s->workerDone = true;
+    s->changed.notify_all();
+}
+
+} // namespace
+
+FluidEngine::FluidEngine(EngineOptions options) : m_shared(std::make_shared<Shared>(std::move(options))) {}
+
+FluidEngine::~FluidEngine()
+{
+    if (!m_worker.joinable())
+        return;
+    bool done = false;
+    {
+        std::unique_lock lock(m_shared->mutex);
+        m_shared->quit = true;
+        m_shared->changed.notify_all();
+        done = m_shared->changed.wait_for(lock, kCloseWait, [this] { return m_shared->workerDone; });
+    }
+    // A worker caught by a hung sound server keeps what it uses and ends by
+    // itself or with the process.
+    if (done)
+        m_worker.join();
+    else
+        m_worker.detach();
+}
+
+void FluidEngine::start()
+{
+    if (m_worker.joinable())
+        return;
+    m_worker = std::thread([s = m_shared] { work(s); });
+}
+
+int FluidEngine::eventFd() const
+{
+    return m_shared->event;
+}
+
+std::string FluidEngine::lateProblem() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->problem;
+}
+
+std::string FluidEngine::problemAtOpen()
+{
+    const EngineOptions& options = m_shared->options;
+    const std::string bank = options.soundBank.empty() ? kDefaultBank : options.soundBank;
+    if (!bank.empty()) {
+        if (std::string problem = soundBankProblem(bank); !problem.empty())
+            return problem;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            m_shared->checkedBank = bank;
+        }
+        if (options.audioDrivers.empty() || audioOutputLikely(options))
+            return {};
+    }
+    // Not known cheaply: the engine is asked, for a bounded time; what it
+    // finds after that comes late.
+    start();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->changed.wait_for(lock, kOutputAnswer + std::chrono::seconds(1), [this] { return m_shared->ready; });
+    return m_shared->ready ? m_shared->problem : std::string();
+}
+
+std::string FluidEngine::waitUntilReady()
+{
+    start();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->changed.wait(lock, [this] { return m_shared->ready; });
+    return m_shared->problem;
+}
+
+bool FluidEngine::waitUntilLoaded()
+{
+    start();
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->changed.wait(lock, [this] { return m_shared->loadDone; });
+    return m_shared->loaded.load(std::memory_order_acquire);
+}
+
+FluidEngine::Stage FluidEngine::stage()
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->ready)
+        return Stage::Building;
+    if (m_shared->startedPending) {
+        m_shared->startedPending = false;
+        m_playing = true;
+        m_quietChecks = 0;
+    }
+    return m_shared->problem.empty() ? Stage::Built : Stage::Failed;
+}
+
+bool FluidEngine::load(std::span<const std::uint8_t> midi, std::int64_t lengthTicks)
+{
+    {
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->ready) {
+            m_shared->pendingTune.assign(midi.begin(), midi.end());
+        } else if (!m_shared->problem.empty()
+                   || m_shared->fs->fluid_player_add_mem(m_shared->player, midi.data(), midi.size()) != FLUID_OK) {
+            return false;
+        }
+    }
+    m_length = lengthTicks;
+    m_shared->endTick.store(lengthTicks, std::memory_order_relaxed);
+    m_position = 0;
+    return true;
 }
 
 void FluidEngine::render(int frames, float* left, float* right)
 {
     float* out[] = {left, right};
-    renderBlock(frames, 0, nullptr, 2, out);
+    renderBlock(*m_shared, frames, 0, nullptr, 2, out);
+}
+
+bool FluidEngine::outputFailed() const
+{
+    const std::int64_t errorAt = m_shared->outputErrorAt.load(std::memory_order_relaxed);
+    return m_shared->outputState.load() == Shared::Open && errorAt != 0 && now() - errorAt > kOutputGone;
+}
+
+void FluidEngine::askOutput(bool close, bool open)
+{
+    std::lock_guard lock(m_shared->mutex);
+    if (close)
+        m_shared->asks.push_back(Shared::Ask::Close);
+    if (open)
+        m_shared->asks.push_back(Shared::Ask::Open);
+    m_shared->changed.notify_all();
 }
 
 void FluidEngine::noticeEnd()
 {
     if (!m_playing)
         return;
-    if (fs().fluid_player_get_status(m_player.get()) != FLUID_PLAYER_DONE
-        && m_gate.tick.load(std::memory_order_relaxed) < m_length)
+    if (m_shared->fs->fluid_player_get_status(m_shared->player) != FLUID_PLAYER_DONE
+        && m_shared->tick.load(std::memory_order_relaxed) < m_length)
         return;
-    {
-        std::lock_guard lock(m_gate.mutex);
-        m_gate.open = false;
-    }
+    // What still sounds dies away by itself; nothing more is let through.
+    m_shared->gateOpen.store(false, std::memory_order_release);
     // The player itself stays busy while the last notes die away; it is done.
-    fs().fluid_player_stop(m_player.get());
+    m_shared->fs->fluid_player_stop(m_shared->player);
     m_playing = false;
     m_position = m_length;
 }
@@ -393,31 +670,8 @@ std::int64_t FluidEngine::position()
         return m_position;
     noticeEnd();
     if (m_playing)
-        return std::clamp<std::int64_t>(m_gate.tick.load(std::memory_order_relaxed), 0, m_length);
+        return std::clamp<std::int64_t>(m_shared->tick.load(std::memory_order_relaxed), 0, m_length);
     return m_position;
-}
-
-// The steps of a play that the player and the gate need; the audio output
-// is the caller's.
-void FluidEngine::startPlaying()
-{
-    // Only after a stop: while the bank loads, the synth's calls wait for it.
-    if (m_reverbOff) {
-        fs().fluid_synth_reverb_on(m_synth.get(), -1, 1);
-        m_reverbOff = false;
-    }
-    m_endReleased.store(false, std::memory_order_relaxed);
-    {
-        std::lock_guard lock(m_gate.mutex);
-        m_gate.open = true;
-    }
-    if (fs().fluid_player_play(m_player.get()) != FLUID_OK) {
-        std::lock_guard lock(m_gate.mutex);
-        m_gate.open = false;
-        return;
-    }
-    m_playing = true;
-    m_quietChecks = 0;
 }
 
 bool FluidEngine::play()
@@ -426,57 +680,55 @@ bool FluidEngine::play()
     if (m_position >= m_length)
         return true;
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_ready) {
-            m_pendingPlay = true;
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->ready) {
+            m_shared->pendingPlay = true;
             return true;
         }
-        if (!m_problem.empty())
-            return false;
     }
+    if (stage() != Stage::Built)
+        return false;
     noticeEnd();
     if (m_playing)
         return true;
     if (m_position >= m_length)
         return true;
-    if (!m_options.audioDrivers.empty()) {
-        if (outputFailed())
-            m_driver.reset();
-        if (!m_driver && !openAudioOutput())
-            return false;
+    if (!m_shared->options.audioDrivers.empty()) {
+        // The worker opens it; the tune's clock waits for it.
+        const int state = m_shared->outputState.load();
+        if (state == Shared::Closed || state == Shared::Failed) {
+            m_shared->outputState.store(Shared::Opening);
+            askOutput(false, true);
+        } else if (outputFailed()) {
+            m_shared->outputState.store(Shared::Opening);
+            askOutput(true, true);
+        }
     }
-    startPlaying();
-    return m_playing;
+    if (!startPlaying(*m_shared))
+        return false;
+    m_playing = true;
+    m_quietChecks = 0;
+    return true;
 }
 
 void FluidEngine::stop()
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_ready) {
-            m_pendingPlay = false;
+        std::lock_guard lock(m_shared->mutex);
+        if (!m_shared->ready) {
+            m_shared->pendingPlay = false;
             return;
         }
-        if (!m_problem.empty())
-            return;
     }
+    if (stage() != Stage::Built)
+        return;
     noticeEnd();
     if (!m_playing)
         return;
-    {
-        std::lock_guard lock(m_gate.mutex);
-        m_gate.open = false;
-    }
-    fs().fluid_player_stop(m_player.get());
-    // The player would only release the notes, and their tails and the
-    // reverb would go on sounding after the stop. Before the bank is in,
-    // nothing has sounded (and the synth's calls would wait for the load).
-    if (!stillLoading()) {
-        fs().fluid_synth_all_sounds_off(m_synth.get(), -1);
-        fs().fluid_synth_reverb_on(m_synth.get(), -1, 0);
-        m_reverbOff = true;
-    }
-    m_position = std::clamp<std::int64_t>(m_gate.tick.load(std::memory_order_relaxed), 0, m_length);
+    m_shared->gateOpen.store(false, std::memory_order_release);
+    m_shared->stops.fetch_add(1, std::memory_order_acq_rel);
+    m_shared->fs->fluid_player_stop(m_shared->player);
+    m_position = std::clamp<std::int64_t>(m_shared->tick.load(std::memory_order_relaxed), 0, m_length);
     m_playing = false;
 }
 
@@ -486,16 +738,16 @@ bool FluidEngine::seekToStart()
     if (stage() != Stage::Built)
         return true;
     stop();
-    if (fs().fluid_player_seek(m_player.get(), 0) != FLUID_OK)
+    if (m_shared->fs->fluid_player_seek(m_shared->player, 0) != FLUID_OK)
         return false;
-    m_gate.tick.store(0, std::memory_order_relaxed);
+    m_shared->tick.store(0, std::memory_order_relaxed);
     m_position = 0;
     return true;
 }
 
 bool FluidEngine::watchOutput()
 {
-    if (m_options.audioDrivers.empty())
+    if (m_shared->options.audioDrivers.empty())
         return false;
     switch (stage()) {
     case Stage::Building:
@@ -506,13 +758,29 @@ bool FluidEngine::watchOutput()
         break;
     }
     noticeEnd();
-    if (!m_driver)
+    switch (m_shared->outputState.load()) {
+    case Shared::Opening:
+        return true;
+    case Shared::Failed:
+        // The play that asked for it comes to nothing.
+        stop();
         return false;
+    case Shared::Closed:
+        return false;
+    default:
+        break;
+    }
     if (outputFailed()) {
-        m_driver.reset();
+        m_shared->outputState.store(Shared::Closed);
+        askOutput(true, false);
         return false;
     }
-    if (m_playing || stillLoading() || fs().fluid_synth_get_active_voice_count(m_synth.get()) > 0) {
+    bool loading;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        loading = !m_shared->loadDone;
+    }
+    if (m_playing || loading || m_shared->fs->fluid_synth_get_active_voice_count(m_shared->synth) > 0) {
         m_quietChecks = 0;
         return true;
     }
@@ -520,6 +788,7 @@ bool FluidEngine::watchOutput()
     // died away too.
     if (++m_quietChecks < 4)
         return true;
-    m_driver.reset();
+    m_shared->outputState.store(Shared::Closed);
+    askOutput(true, false);
     return false;
 }

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <fluidsynth/types.h>
-
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <thread>
@@ -23,24 +19,41 @@ struct EngineOptions {
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa"};
     // Further FluidSynth string settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
+    // The shared object FluidSynth is loaded from.
+    std::string library = "libfluidsynth.so.3";
 };
 
 // FluidSynth's gain is 0.2 by default, which leaves a tune around -30 dBFS;
 // this brings "muza.mid" on the default bank to peaks near -6 dBFS.
 inline constexpr double kFluidGain = 0.9;
 
+// An audio output that has not opened within this time counts as none: a
+// sound server that accepts the connection and then hangs would otherwise
+// keep the tune's engine waiting for it for ever.
+inline constexpr std::chrono::milliseconds kOutputAnswer{2000};
+
 // One tune on FluidSynth: its settings, synthesiser, MIDI player and audio
-// output, destroyed in the reverse order (driver, player, synth, settings).
+// output.
 //
-// Nothing is built until start(); then a thread of the engine's own loads
-// FluidSynth and builds, using nothing but the C APIs of FluidSynth and the
-// system. Loading FluidSynth, its synthesiser and its sound bank keeps a core
-// busy for some 80 ms, which would slow the window being built beside it, so
-// the program starts the engine once its window is up; problemAtOpen() tells
-// beforehand, without FluidSynth, whatever it can. The build comes in two
-// steps:
+// Nothing is built until start(); then a thread of the engine's own, the
+// worker, loads FluidSynth and builds, using nothing but the C APIs of
+// FluidSynth and the system. Loading FluidSynth, its synthesiser and its
+// sound bank keeps a core busy for some 80 ms, which would slow the window
+// being built beside it, so the program starts the engine once its window is
+// up; problemAtOpen() tells beforehand, without FluidSynth, whatever it can
+// cheaply and for certain. What the build finds later is its late problem
+// (lateProblem()), told through eventFd().
+//
+// Everything that may wait on the sound server (opening, closing and
+// reopening the audio output) is done by the worker, never by the thread
+// that holds the engine; an output that does not open within kOutputAnswer
+// is given up. Destroying the engine tells the worker to stop and waits for
+// it only briefly: a worker caught by a hung server is left to finish by
+// itself, or with the process, holding all that its threads still use.
+//
+// The build comes in two steps:
 //  - ready: the synthesiser, the player and the audio output exist, or it is
-//    known why they cannot (waitUntilReady());
+//    known why they cannot;
 //  - loaded: the bank is loaded. Until then the audio output renders silence
 //    and the player's clock stands still, so a tune played before that starts
 //    once the bank is in, from its beginning.
@@ -49,7 +62,7 @@ inline constexpr double kFluidGain = 0.9;
 //
 // FluidSynth's player reports the same status after a stop and after the
 // end, and may jump elsewhere when played after its end, so the position, the
-// length and the end are kept here. Everything but the build and the audio
+// length and the end are kept here. Everything but the worker and the audio
 // callback runs on the thread that created the engine.
 class FluidEngine {
 public:
@@ -63,24 +76,33 @@ public:
     void start();
 
     // Why the engine will not play, told before it is built where that can be
-    // done cheaply: a sound bank that is missing or damaged, and whether an
-    // audio output is there to take the sound. Where it cannot be told, the
-    // engine is started and its answer awaited. Empty: nothing is known to be
-    // in the way.
+    // done cheaply: a sound bank that is missing or whose header is wrong, and
+    // whether an audio output is there to take the sound. Where that cannot
+    // be told, the engine is started and its answer awaited for a bounded
+    // time (what it finds after that is its late problem). Empty: nothing is
+    // known to be in the way.
     std::string problemAtOpen();
-    // Starts the engine if need be and waits until it is ready; returns why
-    // it cannot play ("no audio output could be opened; tried PulseAudio and
-    // ALSA"), or an empty string.
+
+    // Readable (an eventfd) whenever the build has moved on: once ready, once
+    // loaded or failed. Read it to clear it.
+    int eventFd() const;
+    // Why the engine cannot play, as found by its build after the open: no
+    // FluidSynth, no audio output, a bank FluidSynth cannot use. Empty while
+    // none is known.
+    std::string lateProblem() const;
+
+    // For tests: start the engine if need be and wait until it is ready
+    // (returns its problem, or an empty string), or until the bank is loaded
+    // (false if it could not be).
     std::string waitUntilReady();
-    // Starts the engine if need be and waits until the bank is loaded; false
-    // if it could not be.
     bool waitUntilLoaded();
 
     // Hands a checked MIDI file to the player.
     bool load(std::span<const std::uint8_t> midi, std::int64_t lengthTicks);
 
-    // Starts playing from the position and returns at once. False when the
-    // audio output cannot be opened (again) or the player refuses.
+    // Starts playing from the position and returns at once; an audio output
+    // closed since is opened again by the worker. False when the player
+    // refuses or the engine cannot play.
     bool play();
     // Silent at once, no release and no echo; keeps the position.
     void stop();
@@ -92,86 +114,31 @@ public:
     // Rendering silence still costs the audio thread some CPU, so once
     // nothing has sounded for two seconds the output is closed, and a play
     // opens it again. An output whose audio thread has ended (the sound
-    // server went away) is closed too. Call about twice a second while it
-    // returns true.
+    // server went away) is closed too, and a play whose output could not be
+    // opened again stops. Call about twice a second while it returns true.
     bool watchOutput();
 
     // Renders the next frames as the audio output's thread does, for an
     // engine built without one.
     void render(int frames, float* left, float* right);
 
-    struct SettingsDeleter {
-        void operator()(fluid_settings_t* p) const;
-    };
-    struct SynthDeleter {
-        void operator()(fluid_synth_t* p) const;
-    };
-    struct PlayerDeleter {
-        void operator()(fluid_player_t* p) const;
-    };
-    struct DriverDeleter {
-        void operator()(fluid_audio_driver_t* p) const;
-    };
-
-    // Every event the MIDI player sends to the synth passes through here, on
-    // the audio thread. Once a stop has closed the gate (waiting for an event
-    // under way) and silenced the synth, no note the player was about to send
-    // can sound.
-    struct Gate {
-        std::mutex mutex;
-        bool open = false;
-        fluid_synth_t* synth = nullptr;
-        std::atomic<int> tick{0}; // the player's position, from the audio thread
-    };
+    // What the engine's threads share; it lives as long as any of them.
+    struct Shared;
 
 private:
-    // What the engine's state allows a call of the owning thread to do.
     enum class Stage { Building, Failed, Built };
     Stage stage();
-
-    void build();
-    std::string buildUntilReady(std::string& bank);
-    void publishReady(std::string problem);
-    void startPlaying();
-    bool openAudioOutput();
-    bool outputFailed() const;
-    bool stillLoading();
     void noticeEnd();
-    int renderBlock(int frames, int nfx, float* fx[], int nout, float* out[]);
-    static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]);
-    static void fluidLog(int level, const char* message, void* data);
+    bool outputFailed() const;
+    // Asks the worker to close the audio output, then to open one.
+    void askOutput(bool close, bool open);
 
-    const EngineOptions m_options;
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_started = false;
-    std::string m_checkedBank; // looked at by problemAtOpen
-    bool m_ready = false;
-    bool m_loadDone = false;
-    std::string m_problem;
-    // Asked before the engine was ready; done when it is.
-    std::vector<std::uint8_t> m_pendingTune;
-    bool m_pendingPlay = false;
-
-    Gate m_gate;
-    std::atomic<bool> m_loaded{false};
-    std::atomic<bool> m_endReleased{true};
-    std::atomic<std::int64_t> m_endTick{0}; // the length, for the audio thread
-    std::atomic<std::int64_t> m_outputErrorAt{0}; // steady clock, ns; 0: none since the last rendering
-
-    // Declared so that they are destroyed driver first, then player, synth
-    // and settings.
-    std::unique_ptr<fluid_settings_t, SettingsDeleter> m_settings;
-    std::unique_ptr<fluid_synth_t, SynthDeleter> m_synth;
-    std::unique_ptr<fluid_player_t, PlayerDeleter> m_player;
-    std::unique_ptr<fluid_audio_driver_t, DriverDeleter> m_driver;
+    std::shared_ptr<Shared> m_shared;
 
     std::int64_t m_length = 0;
     std::int64_t m_position = 0;
     bool m_playing = false;
-    bool m_reverbOff = false;
     int m_quietChecks = 0;
 
-    std::thread m_builder; // last: started once everything above exists
+    std::thread m_worker;
 };

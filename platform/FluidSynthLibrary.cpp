@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <mutex>
 
 namespace {
@@ -12,20 +13,20 @@ struct Loaded {
     std::string error;
 };
 
-Loaded load()
+Loaded load(const std::string& soname)
 {
     Loaded loaded;
     // The library stays loaded until the program ends.
-    void* handle = dlopen("libfluidsynth.so.3", RTLD_LAZY | RTLD_LOCAL);
+    void* handle = dlopen(soname.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        loaded.error = why ? why : "libfluidsynth.so.3 cannot be loaded";
+        loaded.error = why ? why : soname;
         return loaded;
     }
 #define TARVIK_FLUIDSYNTH_LOOKUP(name)                                                                               \
     loaded.library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                 \
     if (!loaded.library.name) {                                                                                      \
-        loaded.error = "libfluidsynth.so.3 has no " #name;                                                          \
+        loaded.error = soname + " nie zawiera funkcji " #name;                                                    \
         return loaded;                                                                                               \
     }
     TARVIK_FLUIDSYNTH_FUNCTIONS(TARVIK_FLUIDSYNTH_LOOKUP)
@@ -38,12 +39,15 @@ Loaded load()
 
 } // namespace
 
-const FluidSynthLibrary* loadFluidSynth(std::string* error)
+const FluidSynthLibrary* loadFluidSynth(const std::string& name, std::string* error)
 {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.ok && error)
-        *error = loaded.error;
-    return loaded.ok ? &loaded.library : nullptr;
+    static std::mutex mutex;
+    static std::map<std::string, Loaded> loaded;
+    const std::lock_guard lock(mutex);
+    auto found = loaded.find(name);
+    if (found == loaded.end())
+        found = loaded.emplace(name, load(name)).first;
+    if (!found->second.ok && error)
+        *error = found->second.error;
+    return found->second.ok ? &found->second.library : nullptr;
 }

@@ -52,6 +52,7 @@ struct FluidSynthLibrary {
     int (*snd_lib_error_set_handler)(void (*)(const char*, int, const char*, int, const char*, ...)) = nullptr;
 };
 
-// Loads FluidSynth the first time it is called, from any thread; later calls
-// return the same. Null when it cannot be loaded; why is then in *error.
-const FluidSynthLibrary* loadFluidSynth(std::string* error = nullptr);
+// Loads FluidSynth from the shared object of that name the first time it is
+// asked for, from any thread; later calls return the same. Null when it
+// cannot be loaded; why (the loader's own words) is then in *error.
+const FluidSynthLibrary* loadFluidSynth(const std::string& name, std::string* error = nullptr);

@@ -1,14 +1,18 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/FluidEngine.h"
+#include "platform/MessageBoxes.h"
 #include "platform/MidiFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +29,17 @@ QString programFolder()
 
 std::string quoted(const QString& path)
 {
-    return "\"" + QDir::toNativeSeparators(path).toStdString() + "\"";
+    return "\u201E" + QDir::toNativeSeparators(path).toStdString() + "\u201D";
+}
+
+std::string cannotOpen(const std::string& file)
+{
+    return "Nie można otworzyć " + file + ": ";
+}
+
+std::string cannotPlay(const std::string& file)
+{
+    return "Nie można odtworzyć " + file + ": ";
 }
 
 } // namespace
@@ -65,13 +79,33 @@ TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
 TMediaPlayer::~TMediaPlayer()
 {
     m_watch.stop();
+    m_lateNews.reset();
     // Closing the device: errors are of no interest any more.
     m_engine.reset();
+}
+
+void TMediaPlayer::lateNews()
+{
+    if (!m_engine)
+        return;
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_engine->eventFd(), &count, sizeof count);
+    const std::string problem = m_engine->lateProblem();
+    if (problem.empty())
+        return;
+    // The device is gone: from now on the player is as after a failed open.
+    m_watch.stop();
+    m_lateNews->setEnabled(false);
+    m_lateNews.release()->deleteLater();
+    m_engine.reset();
+    m_open = false;
+    showDefaultErrorBox(QString::fromStdString(cannotPlay(m_file) + problem));
 }
 
 void TMediaPlayer::Open()
 {
     m_watch.stop();
+    m_lateNews.reset();
     m_open = false;
     // A fresh engine for each open, built nothing yet: the open starts it, or
     // has the event loop start it.
@@ -88,19 +122,19 @@ void TMediaPlayer::Open()
     } closeUnlessOpened{*this};
 
     if (FileName.isEmpty())
-        throw EMCIDeviceError("Cannot open a file: no file name was given");
+        throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
     const QString path = findMediaFile(FileName, programFolder());
     if (path.isEmpty())
-        throw EMCIDeviceError("Cannot open " + quoted(FileName) + ": there is no such file");
+        throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
     const std::string file = quoted(path);
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix.isEmpty())
-        throw EMCIDeviceError("Cannot open " + file + ": the file name has no extension to tell what kind of file it is");
+        throw EMCIDeviceError(cannotOpen(file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
     if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi"))
-        throw EMCIDeviceError("Cannot open " + file + ": files of the type ." + QFileInfo(path).suffix().toStdString()
-                              + " cannot be played");
+        throw EMCIDeviceError(cannotOpen(file) + "plików typu ." + QFileInfo(path).suffix().toStdString()
+                              + " nie można odtwarzać");
 
     try {
         std::vector<std::uint8_t> bytes;
@@ -109,16 +143,21 @@ void TMediaPlayer::Open()
             bytes = readTuneFile(QFile::encodeName(path).toStdString());
             info = parseMidiFile(bytes);
         } catch (const MidiFileError& e) {
-            throw EMCIDeviceError("Cannot open " + file + ": " + e.what());
+            throw EMCIDeviceError(cannotOpen(file) + e.what());
         }
         if (const std::string problem = m_engine->problemAtOpen(); !problem.empty())
-            throw EMCIDeviceError("Cannot play " + file + ": " + problem);
+            throw EMCIDeviceError(cannotPlay(file) + problem);
         if (!m_engine->load(bytes, info.lengthTicks))
             throw EMCIDeviceError("Unknown error code");
     } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
     m_open = true;
+    m_file = file;
+    // What the engine finds after the open comes back as an event, and is
+    // told in the default error box at once.
+    m_lateNews = std::make_unique<QSocketNotifier>(m_engine->eventFd(), QSocketNotifier::Read);
+    connect(m_lateNews.get(), &QSocketNotifier::activated, this, &TMediaPlayer::lateNews);
     // Unless opening needed it already, the engine is built once the event
     // loop runs: after the window that opens the tune at its creation is up.
     QTimer::singleShot(0, this, [this] {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class FluidEngine;
+class QSocketNotifier;
 struct EngineOptions;
 
 // Raised by the media player: a file that cannot be opened, or play and stop
@@ -34,10 +35,14 @@ void setMediaEngineOptions(const EngineOptions& options);
 // ".midi") on FluidSynth: opens FileName, plays and stops it, and closes the
 // device when it is destroyed.
 //
-// Open checks the file, the sound bank's outline and that an audio output is
+// Open checks the file, the sound bank's header and that an audio output is
 // there without loading FluidSynth; the engine (FluidSynth, its synthesiser
 // and sound bank) is built in the background once the event loop runs, so the
 // window that opens the tune while it is built is not kept waiting for it.
+// What the engine finds then (FluidSynth missing, a bank it cannot use, an
+// output that will not open or a sound server that does not answer) is shown
+// in the default error box as soon as it is known, and the player is left
+// without a device, as after a failed open.
 class TMediaPlayer : public QObject {
 public:
     explicit TMediaPlayer(QObject* owner = nullptr);
@@ -68,8 +73,11 @@ public:
 
 private:
     void noDevice() const; // throws "No MCI device open" without one
+    void lateNews();
 
     std::unique_ptr<FluidEngine> m_engine;
     bool m_open = false;
+    std::string m_file; // as the messages show it
     QTimer m_watch;
+    std::unique_ptr<QSocketNotifier> m_lateNews;
 };

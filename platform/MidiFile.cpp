@@ -82,7 +82,7 @@ private:
 
 [[noreturn]] void damaged(const std::string& what)
 {
-    throw MidiFileError("the MIDI file is damaged: " + what);
+    throw MidiFileError("plik MIDI jest uszkodzony: " + what);
 }
 
 // FluidSynth's player takes at most 127 tracks: it reads the count from the
@@ -94,26 +94,26 @@ constexpr int kMostTracks = 127;
 struct FixedMeta {
     std::uint8_t type;
     std::uint32_t length;
-    const char* name; // with its article
+    const char* name;
 };
 constexpr FixedMeta kFixedMetas[] = {
-    {0x2F, 0, "an end-of-track"},
-    {0x51, 3, "a tempo"},
-    {0x54, 5, "an SMPTE offset"},
-    {0x58, 4, "a time signature"},
-    {0x59, 2, "a key signature"},
+    {0x2F, 0, "końca ścieżki"},
+    {0x51, 3, "tempa"},
+    {0x54, 5, "przesunięcia SMPTE"},
+    {0x58, 4, "metrum"},
+    {0x59, 2, "tonacji"},
 };
 
 // Walks one track and returns the tick of its end-of-track event.
 std::int64_t trackLength(Reader in, int number)
 {
-    const std::string track = "track " + std::to_string(number);
+    const std::string track = "ścieżka " + std::to_string(number);
     std::int64_t tick = 0;
     std::uint8_t running = 0;
     while (true) {
         std::uint32_t delta;
         if (!in.quantity(delta))
-            damaged(track + (in.atEnd() ? " is cut short" : " has a delta time longer than four bytes"));
+            damaged(track + (in.atEnd() ? " jest ucięta" : " ma czas delta dłuższy niż cztery bajty"));
         tick += delta;
         std::uint8_t status;
         if (!in.byte(status))
@@ -123,7 +123,7 @@ std::int64_t trackLength(Reader in, int number)
             // Running status: this byte is already the first data byte.
             // System exclusive and meta events end a running status.
             if (running == 0)
-                damaged(track + " has an event without a status byte");
+                damaged(track + " zawiera zdarzenie bez bajtu statusu");
             dataBytes = ((running & 0xF0) == 0xC0 || (running & 0xF0) == 0xD0) ? 0 : 1;
         } else if (status < 0xF0) {
             running = status;
@@ -135,7 +135,7 @@ std::int64_t trackLength(Reader in, int number)
                 damaged(track + " is cut short");
             dataBytes = length;
         } else if (status == 0xF7) {
-            damaged(track + " holds an escape event (F7), which the player cannot read");
+            damaged(track + " zawiera zdarzenie ucieczki (F7), którego odtwarzacz nie potrafi odczytać");
         } else if (status == 0xFF) {
             running = 0;
             std::uint8_t type;
@@ -144,21 +144,21 @@ std::int64_t trackLength(Reader in, int number)
                 damaged(track + " is cut short");
             for (const FixedMeta& meta : kFixedMetas) {
                 if (meta.type == type && meta.length != length)
-                    damaged(track + " has " + meta.name + " event of " + std::to_string(length)
-                            + (length == 1 ? " byte" : " bytes") + " instead of " + std::to_string(meta.length));
+                    damaged(track + " ma zdarzenie " + meta.name + " o długości " + std::to_string(length)
+                            + (length == 1 ? " bajtu" : " bajtów") + " zamiast " + std::to_string(meta.length));
             }
             if (type == 0x2F)
                 return tick;
             if (type == 0x51 && in.remaining() >= 3 && in.data()[0] == 0 && in.data()[1] == 0 && in.data()[2] == 0)
-                damaged(track + " sets a tempo of zero");
+                damaged(track + " ustawia zerowe tempo");
             dataBytes = length;
         } else {
-            damaged(track + " holds an event that does not belong in a file");
+            damaged(track + " zawiera zdarzenie, które nie należy do pliku");
         }
         if (!in.skip(dataBytes))
             damaged(track + " is cut short");
         if (in.atEnd())
-            damaged(track + " has no end-of-track event");
+            damaged(track + " nie ma zdarzenia końca ścieżki");
     }
 }
 
@@ -177,10 +177,10 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
     Reader in(bytes, 0, bytes.size());
     std::uint32_t headerLength;
     if (!in.tag("MThd") || !in.u32(headerLength))
-        throw MidiFileError("it is not a standard MIDI file");
+        throw MidiFileError("to nie jest standardowy plik MIDI");
     // FluidSynth reads the tracks straight after a six-byte header.
     if (headerLength != 6 || in.remaining() < 6)
-        damaged("its header is not the six bytes a standard MIDI file has");
+        damaged("jego nagłówek nie ma sześciu bajtów, jak w standardowym pliku MIDI");
 
     std::uint8_t h[6];
     for (auto& b : h)
@@ -189,40 +189,52 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
     info.format = (h[0] << 8) | h[1];
     info.trackCount = (h[2] << 8) | h[3];
     if (info.format > 2)
-        damaged("its format " + std::to_string(info.format) + " is unknown");
+        damaged("nieznany format " + std::to_string(info.format));
     if (h[4] & 0x80)
-        throw MidiFileError("the MIDI file counts time in SMPTE frames, which the player cannot play");
+        throw MidiFileError("plik MIDI liczy czas w klatkach SMPTE, których odtwarzacz nie obsługuje");
     info.division = (h[4] << 8) | h[5];
     if (info.division == 0)
-        damaged("it gives no ticks per quarter note");
+        damaged("nie podaje liczby impulsów na ćwierćnutę");
     if (info.trackCount == 0)
-        damaged("it holds no tracks");
+        damaged("nie zawiera żadnej ścieżki");
     if (info.trackCount > kMostTracks)
-        throw MidiFileError("the MIDI file has " + std::to_string(info.trackCount) + " tracks, more than the "
-                            + std::to_string(kMostTracks) + " the player can play");
+        throw MidiFileError("plik MIDI ma za dużo ścieżek (" + std::to_string(info.trackCount)
+                            + "); odtwarzacz odtwarza najwyżej " + std::to_string(kMostTracks));
 
     for (int number = 1; number <= info.trackCount; ++number) {
         if (in.atEnd())
-            damaged("it ends before track " + std::to_string(number));
+            damaged("kończy się przed ścieżką " + std::to_string(number));
         if (in.remaining() < 8)
-            damaged("it ends inside the header of track " + std::to_string(number));
+            damaged("kończy się w nagłówku ścieżki " + std::to_string(number));
         // FluidSynth expects each track where the one before it ended: a chunk
         // of any other kind there makes it refuse the file, although the
         // format asks readers to skip such chunks. After the last track,
         // anything may follow.
         if (!in.tag("MTrk"))
-            damaged("it holds a chunk \"" + printableTag(in.data()) + "\" where track " + std::to_string(number)
-                    + " should begin");
+            damaged("zawiera blok \u201E" + printableTag(in.data()) + "\u201D tam, gdzie powinna się zaczynać ścieżka "
+                    + std::to_string(number));
         std::uint32_t length = 0;
         in.u32(length);
         if (in.remaining() < length)
-            damaged("track " + std::to_string(number) + " is cut short");
+            damaged("ścieżka " + std::to_string(number) + " jest ucięta");
         const std::int64_t ticks = trackLength(Reader(bytes, in.pos(), in.pos() + length), number);
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
-            damaged("track " + std::to_string(number) + " is longer than the player can count");
+            damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");
         info.lengthTicks = std::max(info.lengthTicks, ticks);
         in.skip(length);
+    }
+    // FluidSynth reads as many tracks as the header counts and plays those
+    // alone: a tune whose header counts fewer would play its first tracks
+    // only, or be silent.
+    for (Reader rest = in; rest.remaining() >= 8;) {
+        if (rest.tag("MTrk"))
+            damaged("zawiera więcej ścieżek, niż podaje jego nagłówek (" + std::to_string(info.trackCount) + ")");
+        std::uint32_t length = 0;
+        rest.skip(4);
+        rest.u32(length);
+        if (!rest.skip(length))
+            break;
     }
     return info;
 }
@@ -234,16 +246,16 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path)
     case RegularFile::Problem::None:
         break;
     case RegularFile::Problem::Missing:
-        throw MidiFileError("there is no such file");
+        throw MidiFileError("nie ma takiego pliku");
     case RegularFile::Problem::Folder:
-        throw MidiFileError("it is a folder, not a file");
+        throw MidiFileError("to folder, a nie plik");
     case RegularFile::Problem::NotRegular:
-        throw MidiFileError("it is not a regular file");
+        throw MidiFileError("to nie jest zwykły plik");
     case RegularFile::Problem::Unreadable:
-        throw MidiFileError("the file cannot be read: " + file.error());
+        throw MidiFileError("nie można odczytać pliku: " + file.error());
     }
     const auto tooLarge = [] {
-        return MidiFileError("the file is too large for a tune (at most " + std::to_string(kLargestTune / (1024 * 1024))
+        return MidiFileError("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune / (1024 * 1024))
                              + " MiB)");
     };
     if (file.size() > kLargestTune)
@@ -257,7 +269,7 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw MidiFileError("the file cannot be read: " + std::string(std::strerror(errno)));
+            throw MidiFileError("nie można odczytać pliku: " + std::string(std::strerror(errno)));
         }
         if (n == 0)
             break;

@@ -19,8 +19,8 @@ struct MidiFileInfo {
     std::int64_t lengthTicks = 0;  // tick of the last end-of-track event
 };
 
-// Why a file cannot be played, in a few English words ("it is not a standard
-// MIDI file", "the MIDI file is damaged: track 2 is cut short").
+// Why a file cannot be played, in a few Polish words ("to nie jest
+// standardowy plik MIDI", "plik MIDI jest uszkodzony: ścieżka 2 jest ucięta").
 class MidiFileError : public std::runtime_error {
 public:
     explicit MidiFileError(const std::string& reason) : std::runtime_error(reason) {}

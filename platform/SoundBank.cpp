@@ -2,9 +2,11 @@
 
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,9 +36,14 @@ public:
         if (!read(at, raw, sizeof raw))
             return false;
         std::memcpy(out.id.data(), raw, 4);
-        // RIFF sizes are little-endian.
-        out.size = raw[4] | (raw[5] << 8) | (raw[6] << 16) | (std::uint32_t(raw[7]) << 24);
+        out.size = little32(raw + 4);
         return true;
+    }
+
+    // RIFF numbers are little-endian.
+    static std::uint32_t little32(const unsigned char* p)
+    {
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
     }
 
 private:
@@ -49,103 +56,105 @@ bool is(const std::array<char, 4>& id, const char* name)
     return std::memcmp(id.data(), name, 4) == 0;
 }
 
-// The SoundFont outline: after "RIFF" and "sfbk", the lists INFO, sdta and
-// pdta in this order; the preset data holds its nine tables in their order,
-// each a whole number of records. Returns what is wrong, or nullptr.
-const char* soundFontProblem(const BankFile& file, std::uint32_t riffSize)
+std::string quoted(const std::string& path)
 {
-    if (std::uint64_t(riffSize) + 8 != file.size())
-        return std::uint64_t(riffSize) + 8 > file.size() ? "it is cut short" : "its size does not match its header";
-
-    std::uint64_t at = 12;
-    const std::uint64_t end = file.size();
-    const char* lists[] = {"INFO", "sdta", "pdta"};
-    for (const char* name : lists) {
-        Chunk list;
-        std::array<char, 4> type{};
-        if (!file.chunk(at, list) || !is(list.id, "LIST") || list.size < 4 || !file.read(at + 8, type.data(), 4)
-            || !is(type, name))
-            return "its chunks are not those of a SoundFont";
-        const std::uint64_t begin = at + 12;
-        const std::uint64_t listEnd = at + 8 + list.size;
-        if (listEnd > end)
-            return "it is cut short";
-
-        if (is(type, "INFO")) {
-            for (std::uint64_t sub = begin; sub + 8 <= listEnd;) {
-                Chunk item;
-                file.chunk(sub, item);
-                if (is(item.id, "ifil")) {
-                    unsigned char version[2];
-                    if (item.size != 4 || !file.read(sub + 8, version, 2))
-                        return "its version is unreadable";
-                    const int major = version[0] | (version[1] << 8);
-                    if (major != 2 && major != 3)
-                        return "its SoundFont version is not 2 or 3";
-                }
-                sub += 8 + std::uint64_t(item.size);
-                if (sub > listEnd)
-                    return "its information chunk is damaged";
-            }
-        } else if (is(type, "sdta") && listEnd > begin) {
-            Chunk samples;
-            if (!file.chunk(begin, samples) || !is(samples.id, "smpl"))
-                return "its sample data is missing";
-            if (begin + 8 + std::uint64_t(samples.size) > listEnd)
-                return "its sample data is cut short";
-        } else if (is(type, "pdta")) {
-            struct Table {
-                const char* id;
-                std::uint32_t record;
-            };
-            const Table tables[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
-                                    {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
-            std::uint64_t sub = begin;
-            for (const Table& table : tables) {
-                Chunk item;
-                if (!file.chunk(sub, item) || !is(item.id, table.id) || item.size % table.record != 0
-                    || sub + 8 + std::uint64_t(item.size) > listEnd)
-                    return "its preset data is damaged";
-                sub += 8 + std::uint64_t(item.size);
-            }
-        }
-        at = listEnd;
-    }
-    return nullptr;
+    return "\u201E" + path + "\u201D";
 }
 
 } // namespace
 
 std::string soundBankProblem(const std::string& path)
 {
-    const std::string bank = "the sound bank " + path;
+    const std::string bank = "bank brzmień " + quoted(path);
     const RegularFile opened(path);
     switch (opened.problem()) {
     case RegularFile::Problem::None:
         break;
     case RegularFile::Problem::Missing:
-        return "there is no sound bank at " + path;
+        return "nie ma banku brzmień " + quoted(path);
     case RegularFile::Problem::Folder:
     case RegularFile::Problem::NotRegular:
-        return bank + " is not a regular file";
+        return bank + " nie jest zwykłym plikiem";
     case RegularFile::Problem::Unreadable:
-        return bank + " cannot be read: " + opened.error();
+        return "nie można odczytać banku brzmień " + quoted(path) + ": " + opened.error();
     }
     const BankFile file(opened.fd(), opened.size());
     Chunk riff;
     std::array<char, 4> form{};
-    if (!file.chunk(0, riff) || !is(riff.id, "RIFF") || !file.read(8, form.data(), 4))
-        return bank + " is no SoundFont or DLS file";
-    if (is(form, "sfbk")) {
-        if (const char* problem = soundFontProblem(file, riff.size))
-            return bank + " is damaged: " + problem;
+    if (!file.chunk(0, riff) || !is(riff.id, "RIFF") || !file.read(8, form.data(), 4)
+        || (!is(form, "sfbk") && !is(form, "DLS ")))
+        return bank + " nie jest plikiem SoundFont ani DLS";
+    // A bank cut short (an interrupted download) FluidSynth would refuse
+    // only after handing it to libinstpatch, which complains on the terminal.
+    if (std::uint64_t(riff.size) + 8 > file.size())
+        return bank + " jest uszkodzony: jest krótszy, niż podaje jego nagłówek";
+    return {};
+}
+
+std::string soundBankContentProblem(const std::string& path)
+{
+    const RegularFile opened(path);
+    if (opened.problem() != RegularFile::Problem::None)
         return {};
-    }
-    if (is(form, "DLS ")) {
-        // libinstpatch reads DLS banks; only their length is looked at here.
-        if (std::uint64_t(riff.size) + 8 > file.size())
-            return bank + " is damaged: it is cut short";
+    const BankFile file(opened.fd(), opened.size());
+    Chunk riff;
+    std::array<char, 4> form{};
+    if (!file.chunk(0, riff) || !file.read(8, form.data(), 4) || !is(form, "sfbk"))
         return {};
+
+    // The lists INFO (the version), sdta (the samples) and pdta (where the
+    // sample headers are); whatever else is wrong FluidSynth's load tells.
+    int major = 2;
+    std::uint64_t sampleBytes = 0;
+    bool samplesFound = false;
+    std::uint64_t headersAt = 0;
+    std::uint32_t headersSize = 0;
+    const std::uint64_t end = std::min<std::uint64_t>(file.size(), std::uint64_t(riff.size) + 8);
+    for (std::uint64_t at = 12; at + 12 <= end;) {
+        Chunk list;
+        std::array<char, 4> type{};
+        if (!file.chunk(at, list) || !is(list.id, "LIST") || !file.read(at + 8, type.data(), 4))
+            return {};
+        const std::uint64_t listEnd = std::min<std::uint64_t>(end, at + 8 + list.size);
+        for (std::uint64_t sub = at + 12; sub + 8 <= listEnd;) {
+            Chunk item;
+            if (!file.chunk(sub, item))
+                return {};
+            if (is(type, "INFO") && is(item.id, "ifil")) {
+                unsigned char version[2];
+                if (file.read(sub + 8, version, 2))
+                    major = version[0] | (version[1] << 8);
+            } else if (is(type, "sdta") && is(item.id, "smpl")) {
+                sampleBytes = item.size;
+                samplesFound = true;
+            } else if (is(type, "pdta") && is(item.id, "shdr")) {
+                headersAt = sub + 8;
+                headersSize = item.size;
+            }
+            sub += 8 + std::uint64_t(item.size) + (item.size & 1);
+        }
+        at += 8 + std::uint64_t(list.size) + (list.size & 1);
     }
-    return bank + " is no SoundFont or DLS file";
+    constexpr std::uint32_t kRecord = 46;
+    if (!samplesFound || headersAt == 0 || headersSize < 2 * kRecord)
+        return {};
+    std::vector<unsigned char> headers(headersSize);
+    if (!file.read(headersAt, headers.data(), headers.size()))
+        return {};
+    // FluidSynth takes a bank whose sample headers point past its sample
+    // data, and plays nothing of those samples; the last record only ends
+    // the table.
+    for (std::uint32_t i = 0; i + 1 < headersSize / kRecord; ++i) {
+        const unsigned char* record = headers.data() + std::size_t(i) * kRecord;
+        const std::uint32_t start = BankFile::little32(record + 20);
+        const std::uint32_t stop = BankFile::little32(record + 24);
+        const unsigned type = record[44] | (record[45] << 8);
+        if (type & 0x8000) // in the ROM of a sound card, not in the file
+            continue;
+        // SoundFont 3 counts compressed samples in bytes, others in 16-bit samples.
+        const std::uint64_t limit = major == 3 && (type & 0x10) ? sampleBytes : sampleBytes / 2;
+        if (start > stop || stop > limit)
+            return "bank brzmień " + quoted(path) + " jest uszkodzony: jego próbki wskazują poza dane próbek";
+    }
+    return {};
 }

@@ -37,23 +37,41 @@ start_xvfb() {
     export DISPLAY=:$(head -1 "$work/display")
 }
 
-# A PulseAudio server with a null sink named "out" (its monitor records what
-# is played), on XDG_RUNTIME_DIR, which the caller has made private. Clients
-# start no server by themselves meanwhile.
+# The clients of this script (and of the programs it starts) talk only to a
+# server of its own: they start none by themselves, and take none from the
+# environment.
+# usage: use_private_pulseaudio WORK_DIR
+use_private_pulseaudio() {
+    printf 'autospawn = no\n' >"$1/pulse-client.conf"
+    export PULSE_CLIENTCONFIG=$1/pulse-client.conf
+    unset PULSE_SERVER PULSE_SINK
+}
+
+# The one way the tests and the benchmarks start a sound server: PulseAudio
+# with a null sink named "out" (its monitor records what is played), on
+# XDG_RUNTIME_DIR, which the caller has made private; pulse_pid is its
+# process. Returns once it answers.
 # usage: start_pulseaudio WORK_DIR
 start_pulseaudio() {
     local work=$1
-    printf 'autospawn = no\n' >"$work/pulse-client.conf"
-    export PULSE_CLIENTCONFIG=$work/pulse-client.conf
-    unset PULSE_SERVER PULSE_SINK
+    use_private_pulseaudio "$work"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
         --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=out" \
         >"$work/pulseaudio.log" 2>&1 &
-    pids+=($!)
+    pulse_pid=$!
+    pids+=($pulse_pid)
     if ! wait_for pactl info; then
         echo "PulseAudio did not start:"
         cat "$work/pulseaudio.log"
         exit 1
     fi
     pactl set-default-sink out
+}
+
+# A window manager, so that windows get frames and close buttons.
+# usage: start_openbox WORK_DIR
+start_openbox() {
+    openbox --sm-disable >"$1/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for xprop -root _NET_SUPPORTING_WM_CHECK
 }

@@ -15,26 +15,13 @@ if [ -z "${SCREENSHOT_UNDER_XVFB:-}" ]; then
 fi
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-unset QT_QPA_PLATFORM PULSE_SERVER PULSE_SINK
+source "$(dirname "$0")/../tests/desktop.bash"
+trap 'stop_background; rm -rf "$work"' EXIT
+unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work" HOME="$work"
 chmod 700 "$work"
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
-    --load="module-native-protocol-unix auth-anonymous=1" \
-    --load="module-null-sink sink_name=out" >/dev/null 2>&1 &
-pids+=($!)
-until pactl info >/dev/null 2>&1; do sleep 0.1; done
-pactl set-default-sink out
-
-openbox >/dev/null 2>&1 &
-pids+=($!)
+start_pulseaudio "$work" >/dev/null
+start_openbox "$work"
 sleep 0.5
 
 (cd "$build" && exec ./Tarvik) >/dev/null 2>&1 &

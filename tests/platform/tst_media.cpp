@@ -4,6 +4,7 @@
 // for.
 
 #include "platform/AudioOutputProbe.h"
+#include "tests/platform/DamagedBanks.h"
 #include "tests/platform/MidiTrack.h"
 #include "tests/platform/RenderedPlayers.h"
 
@@ -92,7 +93,8 @@ private slots:
     void openFailures();
     void constructsThePlayerRefuses_data();
     void constructsThePlayerRefuses();
-    void damagedBankIsQuiet();
+    void damagedBank_data();
+    void damagedBank();
     void audioOutputProbe_data();
     void audioOutputProbe();
 
@@ -321,34 +323,34 @@ void TestMediaPlayer::openFailures_data()
     const QByteArray tune = asBytes(steadyTune(2));
 
     QTest::newRow("missing file") << "absent.mid" << QByteArray() << ""
-                                  << "Cannot open \"%1\": there is no such file";
+                                  << "Nie można otworzyć „%1”: nie ma takiego pliku";
     QTest::newRow("not a MIDI file") << "letter.mid" << QByteArray("Dear user,\nthis is no tune.\n") << ""
-                                     << "Cannot open \"%1\": it is not a standard MIDI file";
+                                     << "Nie można otworzyć „%1”: to nie jest standardowy plik MIDI";
     QTest::newRow("empty file") << "nothing.mid" << QByteArray("") << ""
-                                << "Cannot open \"%1\": it is not a standard MIDI file";
+                                << "Nie można otworzyć „%1”: to nie jest standardowy plik MIDI";
     QTest::newRow("truncated MIDI file") << "cut.mid" << tune.left(tune.size() / 2) << ""
-                                         << "Cannot open \"%1\": the MIDI file is damaged: track 1 is cut short";
+                                         << "Nie można otworzyć „%1”: plik MIDI jest uszkodzony: ścieżka 1 jest ucięta";
     QTest::newRow("unsupported extension") << "tune.wav" << tune << ""
-                                           << "Cannot open \"%1\": files of the type .wav cannot be played";
+                                           << "Nie można otworzyć „%1”: plików typu .wav nie można odtwarzać";
     QTest::newRow("no extension") << "tune" << tune << ""
-                                  << "Cannot open \"%1\": the file name has no extension to tell what kind of file it is";
+                                  << "Nie można otworzyć „%1”: nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku";
     QTest::newRow("FIFO in place of the tune") << "pipe.mid" << QByteArray() << "fifo"
-                                               << "Cannot open \"%1\": it is not a regular file";
+                                               << "Nie można otworzyć „%1”: to nie jest zwykły plik";
     // Sparse: it takes no room on the disk, and is not read.
     QTest::newRow("3 GB tune") << "huge.mid" << QByteArray() << "huge"
-                               << "Cannot open \"%1\": the file is too large for a tune (at most 4 MiB)";
+                               << "Nie można otworzyć „%1”: plik jest za duży jak na melodię (najwyżej 4 MiB)";
     QTest::newRow("file cannot be read") << "locked.mid" << tune << "unreadable"
-                                         << "Cannot open \"%1\": the file cannot be read: Permission denied";
+                                         << "Nie można otworzyć „%1”: nie można odczytać pliku: Permission denied";
     QTest::newRow("no sound bank") << "tune.mid" << tune << "missing bank"
-                                   << "Cannot play \"%1\": there is no sound bank at /nonexistent/bank.sf2";
+                                   << "Nie można odtworzyć „%1”: nie ma banku brzmień „/nonexistent/bank.sf2”";
     QTest::newRow("bank that is no bank") << "tune.mid" << tune << "text bank"
-                                          << "Cannot play \"%1\": the sound bank %2/bank.sf2 is no SoundFont or DLS file";
+                                          << "Nie można odtworzyć „%1”: bank brzmień „%2/bank.sf2” nie jest plikiem SoundFont ani DLS";
     QTest::newRow("bank cut short") << "tune.mid" << tune << "cut bank"
-                                    << "Cannot play \"%1\": the sound bank %2/bank.sf2 is damaged: it is cut short";
+                                    << "Nie można odtworzyć „%1”: bank brzmień „%2/bank.sf2” jest uszkodzony: jest krótszy, niż podaje jego nagłówek";
     QTest::newRow("FIFO in place of the bank") << "tune.mid" << tune << "fifo bank"
-                                               << "Cannot play \"%1\": the sound bank %2/bank.sf2 is not a regular file";
+                                               << "Nie można odtworzyć „%1”: bank brzmień „%2/bank.sf2” nie jest zwykłym plikiem";
     QTest::newRow("no audio output") << "tune.mid" << tune << "no output"
-                                     << "Cannot play \"%1\": no audio output could be opened; tried PulseAudio and ALSA";
+                                     << "Nie można odtworzyć „%1”: nie można otworzyć wyjścia dźwięku (próbowano PulseAudio i ALSA)";
 }
 
 void TestMediaPlayer::openFailures()
@@ -420,40 +422,40 @@ void TestMediaPlayer::constructsThePlayerRefuses_data()
         track.note(0, 60, 480).end();
         return midiFile({track});
     };
-    const QString damaged = QStringLiteral("the MIDI file is damaged: ");
+    const QString damaged = QStringLiteral("plik MIDI jest uszkodzony: ");
 
     std::vector<std::uint8_t> alien = tune({});
     const std::vector<std::uint8_t> chunk = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2};
     auto before = alien;
     before.insert(before.begin() + 14, chunk.begin(), chunk.end());
     QTest::newRow("unknown chunk before the track")
-        << before << damaged + "it holds a chunk \"XYZW\" where track 1 should begin";
+        << before << damaged + "zawiera blok „XYZW” tam, gdzie powinna się zaczynać ścieżka 1";
     auto between = midiFile({MidiTrack().end(), MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).end()});
     between.insert(between.begin() + 14 + 8 + 4, chunk.begin(), chunk.end());
     QTest::newRow("unknown chunk between tracks")
-        << between << damaged + "it holds a chunk \"XYZW\" where track 2 should begin";
+        << between << damaged + "zawiera blok „XYZW” tam, gdzie powinna się zaczynać ścieżka 2";
     auto after = alien;
     after.insert(after.end(), chunk.begin(), chunk.end());
     QTest::newRow("unknown chunk after the last track") << after << "";
 
     QTest::newRow("end of track with data")
         << midiFile({MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).bytes(0, {0xFF, 0x2F, 1, 0})})
-        << damaged + "track 1 has an end-of-track event of 1 byte instead of 0";
+        << damaged + "ścieżka 1 ma zdarzenie końca ścieżki o długości 1 bajtu zamiast 0";
     QTest::newRow("tempo of two bytes") << tune({{0xFF, 0x51, 2, 0x07, 0xA1}})
-                                        << damaged + "track 1 has a tempo event of 2 bytes instead of 3";
+                                        << damaged + "ścieżka 1 ma zdarzenie tempa o długości 2 bajtów zamiast 3";
     QTest::newRow("tempo of three bytes") << tune({{0xFF, 0x51, 3, 0x07, 0xA1, 0x20}}) << "";
-    QTest::newRow("tempo zero") << tune({{0xFF, 0x51, 3, 0, 0, 0}}) << damaged + "track 1 sets a tempo of zero";
+    QTest::newRow("tempo zero") << tune({{0xFF, 0x51, 3, 0, 0, 0}}) << damaged + "ścieżka 1 ustawia zerowe tempo";
     QTest::newRow("time signature of three bytes")
-        << tune({{0xFF, 0x58, 3, 4, 2, 24}}) << damaged + "track 1 has a time signature event of 3 bytes instead of 4";
+        << tune({{0xFF, 0x58, 3, 4, 2, 24}}) << damaged + "ścieżka 1 ma zdarzenie metrum o długości 3 bajtów zamiast 4";
     QTest::newRow("time signature of four bytes") << tune({{0xFF, 0x58, 4, 4, 2, 24, 8}}) << "";
     QTest::newRow("key signature of one byte")
-        << tune({{0xFF, 0x59, 1, 0}}) << damaged + "track 1 has a key signature event of 1 byte instead of 2";
+        << tune({{0xFF, 0x59, 1, 0}}) << damaged + "ścieżka 1 ma zdarzenie tonacji o długości 1 bajtu zamiast 2";
     QTest::newRow("SMPTE offset of four bytes")
-        << tune({{0xFF, 0x54, 4, 0, 0, 0, 0}}) << damaged + "track 1 has an SMPTE offset event of 4 bytes instead of 5";
+        << tune({{0xFF, 0x54, 4, 0, 0, 0, 0}}) << damaged + "ścieżka 1 ma zdarzenie przesunięcia SMPTE o długości 4 bajtów zamiast 5";
     QTest::newRow("text of any length") << tune({{0xFF, 0x01, 3, 'a', 'b', 'c'}}) << "";
     QTest::newRow("system exclusive") << tune({{0xF0, 3, 0x7E, 0x7F, 0xF7}}) << "";
     QTest::newRow("escape event") << tune({{0xF7, 1, 0xF8}})
-                                  << damaged + "track 1 holds an escape event (F7), which the player cannot read";
+                                  << damaged + "ścieżka 1 zawiera zdarzenie ucieczki (F7), którego odtwarzacz nie potrafi odczytać";
 
     std::vector<MidiTrack> many(128, MidiTrack().end());
     many[0] = MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).end();
@@ -470,7 +472,7 @@ void TestMediaPlayer::constructsThePlayerRefuses_data()
     };
     QTest::newRow("127 tracks") << manyTracks(127) << "";
     QTest::newRow("128 tracks") << manyTracks(128)
-                                << "the MIDI file has 128 tracks, more than the 127 the player can play";
+                                << "plik MIDI ma za dużo ścieżek (128); odtwarzacz odtwarza najwyżej 127";
 }
 
 void TestMediaPlayer::constructsThePlayerRefuses()
@@ -482,7 +484,7 @@ void TestMediaPlayer::constructsThePlayerRefuses()
     player.FileName = write("tune.mid", file);
     if (!refusal.isEmpty()) {
         QCOMPARE(errorOf([&] { player.Open(); }),
-                 QStringLiteral("Cannot open \"%1\": %2").arg(player.FileName, refusal));
+                 QStringLiteral("Nie można otworzyć „%1”: %2").arg(player.FileName, refusal));
         return;
     }
     player.Open();
@@ -491,37 +493,61 @@ void TestMediaPlayer::constructsThePlayerRefuses()
     QVERIFY2(heard.rms > kAudible, qPrintable(QString::number(heard.rms)));
 }
 
-// A bank with a sound header and a body FluidSynth cannot load is handed on
-// to libinstpatch, which would report it on the terminal.
-void TestMediaPlayer::damagedBankIsQuiet()
+// A bank whose header is sound and whose body FluidSynth cannot use: the
+// open takes it, and the engine's build tells what is wrong with it (its
+// late problem, which the window shows in a box). One that is cut short is
+// refused at the open. Either way nothing reaches the terminal, although
+// FluidSynth hands an SF2 it refuses on to libinstpatch, which complains
+// through GLib's log.
+void TestMediaPlayer::damagedBank_data()
 {
-    QFile system(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2"));
-    QVERIFY(system.open(QIODevice::ReadOnly));
-    QByteArray bank = system.readAll();
-    // The preset table's records point past the end of their bag table.
-    const qsizetype phdr = bank.indexOf("phdr");
-    QVERIFY(phdr > 0);
-    bank[phdr + 8 + 20 + 4] = char(0xFF);
-    bank[phdr + 8 + 20 + 5] = char(0xFF);
-    const QString path = m_dir->filePath("bank.sf2");
-    writeFile(path, std::vector<std::uint8_t>(bank.begin(), bank.end()));
-    const QString cut = m_dir->filePath("cut.sf2");
-    writeFile(cut, std::vector<std::uint8_t>(bank.begin(), bank.begin() + bank.size() / 2));
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("atOpen"); // empty: the open succeeds
+    QTest::addColumn<QString>("late");   // %1: the bank
 
-    for (const QString& damaged : {path, cut}) {
-        EngineOptions options = withoutAudioOutput();
-        options.soundBank = damaged.toStdString();
-        RenderedPlayers rendered(options);
-        const QByteArray printed = stderrOf([&] {
-            TMediaPlayer player;
-            player.FileName = write("tune.mid", steadyTune(1));
-            try {
-                player.Open();
-                QVERIFY(!player.engine()->waitUntilLoaded());
-            } catch (const EMCIDeviceError&) {
-            }
-        });
-        QVERIFY2(printed.isEmpty(), printed.constData());
+    const QString refused = QStringLiteral("FluidSynth nie może wczytać banku brzmień „%1”");
+    QTest::newRow("DLS header over random bytes") << "dls random" << "" << refused;
+    QTest::newRow("SF2 with its records zeroed") << "pdta zeroed" << "" << refused;
+    QTest::newRow("SF2 with presets past their zones") << "presets past their bags" << "" << refused;
+    QTest::newRow("SF2 with samples past the sample data")
+        << "samples past the data" << ""
+        << "bank brzmień „%1” jest uszkodzony: jego próbki wskazują poza dane próbek";
+    QTest::newRow("SF2 cut short")
+        << "cut" << "bank brzmień „%1” jest uszkodzony: jest krótszy, niż podaje jego nagłówek" << "";
+}
+
+void TestMediaPlayer::damagedBank()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, atOpen);
+    QFETCH(QString, late);
+
+    const QString bank = m_dir->filePath("bank.sf2");
+    const QByteArray bytes = kind == "cut" ? systemBank().left(systemBank().size() / 2) : makeDamagedBank(kind);
+    writeFile(bank, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    EngineOptions options = withoutAudioOutput();
+    options.soundBank = bank.toStdString();
+    RenderedPlayers rendered(options);
+
+    TMediaPlayer player;
+    player.FileName = write("tune.mid", steadyTune(1));
+    QString openError;
+    QString lateProblem;
+    const QByteArray printed = stderrOf([&] {
+        openError = errorOf([&] { player.Open(); });
+        if (player.isOpen()) {
+            FluidEngine& engine = *player.engine();
+            QVERIFY(!engine.waitUntilLoaded());
+            lateProblem = QString::fromStdString(engine.lateProblem());
+        }
+    });
+    QVERIFY2(printed.isEmpty(), printed.constData());
+    if (atOpen.isEmpty()) {
+        QCOMPARE(openError, "(nothing raised)");
+        QCOMPARE(lateProblem, late.arg(bank));
+    } else {
+        QCOMPARE(openError, QStringLiteral("Nie można odtworzyć „%1”: %2").arg(player.FileName, atOpen.arg(bank)));
+        QVERIFY(!player.isOpen());
     }
 }
 

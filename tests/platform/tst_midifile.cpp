@@ -82,7 +82,7 @@ void TestMidiFile::rejected_data()
     QTest::addColumn<std::vector<std::uint8_t>>("file");
     QTest::addColumn<QString>("reason");
 
-    const QString notMidi = QStringLiteral("it is not a standard MIDI file");
+    const QString notMidi = QStringLiteral("to nie jest standardowy plik MIDI");
     const QByteArray text = "This is a text file, not a tune.\n";
     QTest::newRow("text") << std::vector<std::uint8_t>(text.begin(), text.end()) << notMidi;
     QTest::newRow("empty file") << std::vector<std::uint8_t>() << notMidi;
@@ -93,45 +93,53 @@ void TestMidiFile::rejected_data()
     smpte[12] = 0xE7; // -25 frames a second
     smpte[13] = 40;
     QTest::newRow("SMPTE time")
-        << smpte << QStringLiteral("the MIDI file counts time in SMPTE frames, which the player cannot play");
+        << smpte << QStringLiteral("plik MIDI liczy czas w klatkach SMPTE, których odtwarzacz nie obsługuje");
 
     auto longHeader = midiFile({MidiTrack().end()});
     longHeader[7] = 8;
     QTest::newRow("header of eight bytes")
-        << longHeader << QStringLiteral("the MIDI file is damaged: its header is not the six bytes a standard MIDI file has");
+        << longHeader << QStringLiteral("plik MIDI jest uszkodzony: jego nagłówek nie ma sześciu bajtów, jak w standardowym pliku MIDI");
 
     auto format3 = midiFile({MidiTrack().end()});
     format3[9] = 3;
-    QTest::newRow("format 3") << format3 << QStringLiteral("the MIDI file is damaged: its format 3 is unknown");
+    QTest::newRow("format 3") << format3 << QStringLiteral("plik MIDI jest uszkodzony: nieznany format 3");
 
-    QTest::newRow("no tracks") << midiFile({}) << QStringLiteral("the MIDI file is damaged: it holds no tracks");
+    QTest::newRow("no tracks") << midiFile({}) << QStringLiteral("plik MIDI jest uszkodzony: nie zawiera żadnej ścieżki");
 
     auto missingTrack = midiFile({MidiTrack().end(), MidiTrack().end()});
     missingTrack[11] = 3;
     QTest::newRow("fewer tracks than the header says")
-        << missingTrack << QStringLiteral("the MIDI file is damaged: it ends before track 3");
+        << missingTrack << QStringLiteral("plik MIDI jest uszkodzony: kończy się przed ścieżką 3");
+
+    // FluidSynth would read the counted tracks only: the conductor track
+    // alone here, a tune of length 0.
+    auto uncounted = midiFile({MidiTrack().bytes(0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}).end(), MidiTrack().note(0, 60, 480).end(),
+                               MidiTrack().note(0, 64, 480).end(), MidiTrack().note(0, 67, 480).end()});
+    uncounted[11] = 1;
+    QTest::newRow("more tracks than the header says")
+        << uncounted << QStringLiteral("plik MIDI jest uszkodzony: zawiera więcej ścieżek, niż podaje jego nagłówek (1)");
 
     QTest::newRow("track without its end")
         << midiFile({MidiTrack().note(0, 60, 480)})
-        << QStringLiteral("the MIDI file is damaged: track 1 has no end-of-track event");
+        << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 nie ma zdarzenia końca ścieżki");
     QTest::newRow("data byte without a status")
         << midiFile({MidiTrack().bytes(0, {60, 100}).end()})
-        << QStringLiteral("the MIDI file is damaged: track 1 has an event without a status byte");
+        << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 zawiera zdarzenie bez bajtu statusu");
     QTest::newRow("real-time byte in a file")
         << midiFile({MidiTrack().bytes(0, {0xF8}).end()})
-        << QStringLiteral("the MIDI file is damaged: track 1 holds an event that does not belong in a file");
+        << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 zawiera zdarzenie, które nie należy do pliku");
     auto alien = midiFile({MidiTrack().note(0, 60, 480).end()});
     const std::vector<std::uint8_t> chunk = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2};
     alien.insert(alien.begin() + 14, chunk.begin(), chunk.end());
     QTest::newRow("a chunk of another kind before the track")
-        << alien << QStringLiteral("the MIDI file is damaged: it holds a chunk \"XYZW\" where track 1 should begin");
+        << alien << QStringLiteral("plik MIDI jest uszkodzony: zawiera blok „XYZW” tam, gdzie powinna się zaczynać ścieżka 1");
     auto binaryAlien = alien;
     binaryAlien[14] = 0xFF;
     QTest::newRow("a chunk with a binary name")
-        << binaryAlien << QStringLiteral("the MIDI file is damaged: it holds a chunk \"?YZW\" where track 1 should begin");
+        << binaryAlien << QStringLiteral("plik MIDI jest uszkodzony: zawiera blok „?YZW” tam, gdzie powinna się zaczynać ścieżka 1");
     QTest::newRow("delta time of five bytes")
         << midiFile({MidiTrack().raw({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})})
-        << QStringLiteral("the MIDI file is damaged: track 1 has a delta time longer than four bytes");
+        << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 ma czas delta dłuższy niż cztery bajty");
 }
 
 void TestMidiFile::rejected()

@@ -5,20 +5,27 @@
 // from the working folder; what reaches the sink is recorded from its monitor.
 
 #include "platform/Application.h"
+#include "platform/FluidEngine.h"
 #include "platform/MediaPlayer.h"
 #include "tests/platform/BoxWatcher.h"
+#include "tests/platform/DamagedBanks.h"
+#include "tests/platform/MidiTrack.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+#include <csignal>
 
 #include <sys/resource.h>
 
@@ -27,55 +34,49 @@ namespace {
 constexpr double kAudible = 0.01;
 constexpr double kSilence = 1e-4;
 
-bool serverAnswers()
-{
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
-}
-
-// A PulseAudio server of the test's own, on the runtime folder that
-// music_pulse.sh made.
+// A PulseAudio server of the test's own, started as every test script starts
+// one (tests/pulse_server.sh), on the runtime folder that music_pulse.sh
+// made.
 class PulseServer {
 public:
     ~PulseServer() { kill(); }
 
     bool start()
     {
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral("pulseaudio"),
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                        QStringLiteral("--disallow-exit"), QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"),
-                        QStringLiteral("/dev/null"),
-                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1"),
-                        QStringLiteral("--load=module-null-sink sink_name=out"),
-                        QStringLiteral("--load=module-always-sink")});
-        if (!m_server.waitForStarted(5000))
+        m_script.setProcessChannelMode(QProcess::SeparateChannels);
+        m_script.start(QStringLiteral("bash"), {QStringLiteral(TARVIK_TESTS_DIR "/pulse_server.sh"),
+                                                qEnvironmentVariable("XDG_RUNTIME_DIR")});
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_script.canReadLine() && m_script.state() != QProcess::NotRunning && clock.elapsed() < 15000)
+            m_script.waitForReadyRead(100);
+        m_pid = m_script.readLine().trimmed().toInt();
+        if (m_pid <= 0) {
+            qWarning("PulseAudio did not start: %s", m_script.readAllStandardError().constData());
             return false;
-        for (int tries = 0; tries < 100; ++tries) {
-            if (serverAnswers()) {
-                QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("set-default-sink"), QStringLiteral("out")});
-                return true;
-            }
-            if (m_server.state() == QProcess::NotRunning)
-                break;
-            QTest::qWait(100);
         }
-        qWarning("PulseAudio did not start: %s", m_server.readAll().constData());
-        return false;
+        return true;
     }
 
     // As a crash does.
     void kill()
     {
-        if (m_server.state() == QProcess::NotRunning)
+        if (m_pid <= 0)
             return;
-        m_server.kill();
-        m_server.waitForFinished(5000);
+        ::kill(m_pid, SIGCONT);
+        ::kill(m_pid, SIGKILL);
+        m_pid = 0;
+        m_script.waitForFinished(5000);
     }
 
+    // As a server does that hangs: it still holds its socket, and answers
+    // nothing.
+    void hang() { ::kill(m_pid, SIGSTOP); }
+    void resume() { ::kill(m_pid, SIGCONT); }
+
 private:
-    QProcess m_server;
+    QProcess m_script;
+    qint64 m_pid = 0;
 };
 
 // The loudness of what the sink plays during the next `seconds`, leaving out
@@ -131,6 +132,10 @@ private slots:
 
     void tuneHeardUntilUnticked();
     void serverRestartedWhileRunning();
+    void lateFailures_data();
+    void lateFailures();
+    void serverHungAtStart();
+    void serverHangsDuringPlay();
 
 private:
     // Builds the windows as the program entry does; nothing may be reported.
@@ -165,7 +170,33 @@ private:
         m_windows.reset();
     }
 
+    // Ends the program's windows as the program ends them; returns the
+    // seconds it took.
+    double timedEnd()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        end();
+        return clock.nsecsElapsed() / 1e9;
+    }
+
+    // A click on "Muzyka" as a person makes it: the seconds until the
+    // window has handled it, and the boxes it brought up.
+    double timedClick(QList<SeenBox>* boxes = nullptr)
+    {
+        BoxWatcher watcher;
+        QElapsedTimer clock;
+        clock.start();
+        clickOn(m_form->findChild<QCheckBox*>(QStringLiteral("CheckBox1")));
+        QCoreApplication::processEvents();
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        if (boxes)
+            *boxes = watcher.boxes;
+        return seconds;
+    }
+
     std::unique_ptr<PulseServer> m_server;
+    QString m_previousFolder;
     std::unique_ptr<ProgramWindows> m_windows;
     TForm1* m_form = nullptr;
 };
@@ -180,6 +211,201 @@ void TestMusicPulse::cleanup()
 {
     end();
     m_server.reset();
+    setMediaEngineOptions(EngineOptions{});
+    if (!m_previousFolder.isEmpty())
+        QDir::setCurrent(m_previousFolder);
+    m_previousFolder.clear();
+}
+
+namespace {
+
+// The longest the event loop went without running a timer while waiting.
+double longestStall(double seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    timer.start();
+    while (clock.elapsed() < qint64(seconds * 1000))
+        QTest::qWait(20);
+    longest = std::max(longest, clock.elapsed() - last);
+    return longest / 1000.0;
+}
+
+// Waits up to `seconds` for the first box to come up while the window runs.
+QList<SeenBox> boxesWithin(double seconds)
+{
+    BoxWatcher watcher;
+    QElapsedTimer clock;
+    clock.start();
+    while (watcher.boxes.isEmpty() && clock.elapsed() < qint64(seconds * 1000))
+        QTest::qWait(20);
+    // A second box would come right after the first.
+    QTest::qWait(300);
+    return watcher.boxes;
+}
+
+} // namespace
+
+// What the engine finds only after the open, with a sound server running:
+// the window comes up with no box, then the failure is shown once, and the
+// player is left as after a failed open. A tune whose header counts fewer
+// tracks than it holds is refused at the open, before the window.
+void TestMusicPulse::lateFailures_data()
+{
+    QTest::addColumn<QString>("setUp");
+    QTest::addColumn<bool>("beforeTheWindow");
+    QTest::addColumn<QString>("message"); // %1: the folder of muza.mid
+
+    // The box adds a full stop after a letter, not after a parenthesis.
+    const QString play = QStringLiteral("Nie można odtworzyć „muza.mid”: ");
+    QTest::newRow("FluidSynth cannot be loaded")
+        << "library" << false
+        << play + "nie można załadować biblioteki FluidSynth: libfluidsynth-tarvik-absent.so.3: cannot open shared "
+                  "object file: No such file or directory.";
+    QTest::newRow("DLS header over random bytes")
+        << "dls random" << false << play + "FluidSynth nie może wczytać banku brzmień „%1/bank.sf2”.";
+    QTest::newRow("SF2 with its records zeroed")
+        << "pdta zeroed" << false << play + "FluidSynth nie może wczytać banku brzmień „%1/bank.sf2”.";
+    QTest::newRow("SF2 with samples past the sample data")
+        << "samples past the data" << false
+        << play + "bank brzmień „%1/bank.sf2” jest uszkodzony: jego próbki wskazują poza dane próbek.";
+    QTest::newRow("server there, output does not open")
+        << "no sink" << false << play + "nie można otworzyć wyjścia dźwięku (próbowano PulseAudio)";
+    QTest::newRow("header counts fewer tracks than it holds")
+        << "uncounted tracks" << true
+        << "Nie można otworzyć „muza.mid”: plik MIDI jest uszkodzony: zawiera więcej ścieżek, niż podaje jego "
+           "nagłówek (1)";
+}
+
+void TestMusicPulse::lateFailures()
+{
+    QFETCH(QString, setUp);
+    QFETCH(bool, beforeTheWindow);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir(folder.path()).canonicalPath();
+    QFile::copy(QStringLiteral(TARVIK_TUNE_PATH), path + "/muza.mid");
+    EngineOptions options;
+    if (setUp == "library") {
+        options.library = "libfluidsynth-tarvik-absent.so.3";
+    } else if (setUp == "no sink") {
+        // The server is there (the probe finds it listening) and has no sink
+        // of that name.
+        options.audioDrivers = {"pulseaudio"};
+        options.settings = {{"audio.pulseaudio.device", "tarvik_no_such_sink"}};
+    } else if (setUp == "uncounted tracks") {
+        auto tune = midiFile({MidiTrack().bytes(0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}).end(),
+                              MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 480).end(),
+                              MidiTrack().bytes(0, {0xC1, 0}).note(0, 64, 480).end(),
+                              MidiTrack().bytes(0, {0xC2, 0}).note(0, 67, 480).end()});
+        tune[11] = 1;
+        QFile::remove(path + "/muza.mid");
+        writeFile(path + "/muza.mid", tune);
+    } else {
+        const QByteArray bank = makeDamagedBank(setUp);
+        writeFile(path + "/bank.sf2", std::vector<std::uint8_t>(bank.begin(), bank.end()));
+        options.soundBank = (path + "/bank.sf2").toStdString();
+    }
+    setMediaEngineOptions(options);
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(path);
+    if (message.contains("%1"))
+        message = message.arg(path);
+
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form = m_windows->main();
+    QList<SeenBox> boxes = m_windows->startBoxes;
+    QCOMPARE(m_form->MediaPlayer1->isOpen(), !beforeTheWindow);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    if (!beforeTheWindow) {
+        QVERIFY(boxes.isEmpty());
+        boxes = boxesWithin(5);
+    } else {
+        boxes += boxesWithin(1);
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, message);
+    QCOMPARE(boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(boxes.first().otherWindowsVisible, !beforeTheWindow);
+    QVERIFY(!m_form->MediaPlayer1->isOpen());
+
+    for (const bool ticked : {false, true}) {
+        timedClick(&boxes);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+        QCOMPARE(m_form->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked(), ticked);
+    }
+}
+
+// A server that accepts the connection and then answers nothing (stopped):
+// the window comes up and takes input, the box says that the server did not
+// answer, and the program ends at once.
+void TestMusicPulse::serverHungAtStart()
+{
+    m_server->hang();
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form = m_windows->main();
+    QVERIFY(m_windows->startBoxes.isEmpty());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+
+    QList<SeenBox> boxes;
+    QVERIFY2(timedClick(&boxes) < 1.0, "a click waited for the sound server");
+    QVERIFY(boxes.isEmpty());
+    const double stall = longestStall(0.5);
+    QVERIFY2(stall < 0.3, qPrintable(QString::number(stall)));
+
+    boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.startsWith(QStringLiteral("Nie można odtworzyć „muza.mid”: serwer dźwięku nie "
+                                                          "odpowiedział w ciągu 2 sekund (próbowano PulseAudio")),
+             qPrintable(boxes.first().text));
+    QVERIFY(!m_form->MediaPlayer1->isOpen());
+    timedClick(&boxes);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+
+    const double ended = timedEnd();
+    QVERIFY2(ended < 0.3, qPrintable(QString::number(ended)));
+}
+
+// The server stops answering while the tune plays: clicks are handled at
+// once, the window never waits for the server (not when the output is closed
+// after two silent seconds either), and the program ends at once.
+void TestMusicPulse::serverHangsDuringPlay()
+{
+    start();
+    QVERIFY(recordedRms(1.0) > kAudible);
+    m_server->hang();
+    QTest::qWait(300);
+
+    QList<SeenBox> boxes;
+    const double untick = timedClick(&boxes);
+    QVERIFY2(untick < 1.0, qPrintable(QString::number(untick)));
+    QVERIFY(boxes.isEmpty());
+    // The output is closed after two silent seconds, by a thread that then
+    // waits on the server.
+    const double stall = longestStall(3.0);
+    QVERIFY2(stall < 0.3, qPrintable(QString::number(stall)));
+    const double tick = timedClick(&boxes);
+    QVERIFY2(tick < 1.0, qPrintable(QString::number(tick)));
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(longestStall(1.0) < 0.3);
+
+    const double ended = timedEnd();
+    QVERIFY2(ended < 0.3, qPrintable(QString::number(ended)));
 }
 
 void TestMusicPulse::tuneHeardUntilUnticked()

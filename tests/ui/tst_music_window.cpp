@@ -167,7 +167,7 @@ void TestMusicWindow::tuneThatCannotBeOpened()
 
     QCOMPARE(m_startBoxes.size(), 1);
     const SeenBox& box = m_startBoxes.first();
-    QCOMPARE(box.text, QStringLiteral("Cannot open \"muza.mid\": there is no such file."));
+    QCOMPARE(box.text, QStringLiteral("Nie można otworzyć „muza.mid”: nie ma takiego pliku."));
     QCOMPARE(box.title, kTitle);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons.size(), 1);

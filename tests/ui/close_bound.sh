@@ -1,0 +1,100 @@
+#!/bin/bash
+# The program ends within 0.3 s of being closed, whatever its sound server
+# does: on an X server with a window manager (Xvfb, openbox) and a PulseAudio
+# of the test's own, Tarvik is closed with "Zamknij" (Ctrl+Z), with the
+# window's close button (openbox's Alt+F4) or with SIGTERM, right as its
+# window maps, or while the server is stopped (SIGSTOP: it holds its socket
+# and answers nothing) from before the start or from the middle of the tune.
+#
+# usage: close_bound.sh TARVIK TUNE [BOUND]
+#   BOUND in seconds, 0.3 unless given (a sanitizer build, which checks the
+#   whole heap for leaks at the end, gives more)
+set -euo pipefail
+tarvik=$(realpath "$1") tune=$(realpath "$2")
+bound=${3:-0.3}
+
+# A desktop session has a session bus, which Qt's D-Bus support looks for.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    # (Its bus cannot raise its file limit here, and says so; that is dropped.)
+    exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+fi
+
+work=$(mktemp -d)
+chmod 700 "$work"
+source "$(dirname "$0")/../desktop.bash"
+trap 'kill -CONT "${pulse_pid:-0}" 2>/dev/null || true; stop_background; rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work HOME=$work
+unset QT_QPA_PLATFORM
+start_xvfb "$work"
+start_openbox "$work"
+start_pulseaudio "$work"
+cp "$tune" "$work/muza.mid"
+
+# Prints the id of Tarvik's main window once it is mapped (empty after 15 s).
+mapped_window() {
+    local _ window
+    for _ in $(seq 1500); do
+        window=$(xdotool search --onlyvisible --name "^Tarvik v1.0$" 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && { echo "$window"; return; }
+        sleep 0.01
+    done
+}
+
+status=0
+# usage: check NAME SERVER WAIT HOW
+#   SERVER: running, stopped (before the start), stops (1.5 s after the map)
+#   WAIT:   seconds from the map to the close
+#   HOW:    zamknij, close-button, sigterm
+check() {
+    local name=$1 server=$2 pause=$3 how=$4 pid window start end code=0
+    [ "$server" = stopped ] && kill -STOP "$pulse_pid"
+    (cd "$work" && exec "$tarvik") >"$work/tarvik.log" 2>&1 &
+    pid=$!
+    window=$(mapped_window)
+    if [ -z "$window" ]; then
+        echo "$name: no main window came up"; kill -9 "$pid"; status=1; return
+    fi
+    if [ "$server" = stops ]; then
+        sleep 1.5
+        kill -STOP "$pulse_pid"
+    fi
+    sleep "$pause"
+    [ "$how" = sigterm ] || xdotool windowactivate --sync "$window" 2>/dev/null || true
+    start=$EPOCHREALTIME
+    case $how in
+    zamknij) xdotool key ctrl+z ;;
+    close-button) xdotool key alt+F4 ;;
+    sigterm) kill -TERM "$pid" ;;
+    esac
+    # Its end (a zombie until it is waited for), or 5 s.
+    local deadline=$((${start%.*} + 5))
+    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
+        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
+        sleep 0.002
+    done
+    end=$EPOCHREALTIME
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" || code=$?
+    kill -CONT "$pulse_pid"
+    local took
+    took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+    local expected=0
+    [ "$how" = sigterm ] && expected=143
+    if awk -v t="$took" -v b="$bound" 'BEGIN { exit !(t > b) }' || [ "$code" -ne "$expected" ]; then
+        echo "$name: ended after $took s with status $code (bound $bound s, status $expected)"
+        cat "$work/tarvik.log"
+        status=1
+    else
+        echo "$name: ended after $took s"
+    fi
+}
+
+check "Zamknij as the window maps" running 0 zamknij
+check "close button as the window maps" running 0 close-button
+check "Zamknij, server stopped before the start" stopped 0.3 zamknij
+check "close button, server stopped before the start" stopped 0.3 close-button
+check "SIGTERM, server stopped before the start" stopped 0.3 sigterm
+check "Zamknij, server stopped during the tune" stops 0.5 zamknij
+check "close button, server stopped during the tune" stops 0.5 close-button
+check "SIGTERM, server stopped during the tune" stops 0.5 sigterm
+exit $status
