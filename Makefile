@@ -1,4 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
+# `make run` builds only what the program needs to run (the program and its
+# tune); `make test` builds and runs everything.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -19,7 +21,8 @@ configure: $(BUILD_DIR)/build.ninja
 build: configure
 	cmake --build $(BUILD_DIR)
 
-run: deps build
+run: deps configure
+	cmake --build $(BUILD_DIR) --target Tarvik tune
 	cd $(BUILD_DIR) && ./Tarvik
 
 test: deps
@@ -38,8 +41,11 @@ test-sanitize:
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: deps build
-	cd $(BUILD_DIR) && cpack -G DEB
+# The Debian source and binary packages, built by dpkg-buildpackage from a
+# copy of the sources (the unit tests run), then looked at by lintian.
+package: deps
+	packaging/build-package $(BUILD_DIR)/package
+	lintian --pedantic -I --fail-on error,warning $(BUILD_DIR)/package/tarvik_*.changes
 
 bench: deps build
 	bench/run-all

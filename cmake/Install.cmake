@@ -1,14 +1,12 @@
-# What `cmake --install` puts on a Linux desktop, and the Debian package made
-# from it by CPack; tests/install looks at both.
+# What `cmake --install` puts on a Linux desktop; the Debian package
+# (debian/, built by dpkg-buildpackage) installs the same. tests/install looks
+# at both.
 include(GNUInstallDirs)
 
-# A build tree configured before these defaults holds the old ones, which
-# nobody chose: they follow the new defaults.
+# A build tree configured before this default holds the old one, which
+# nobody chose: it follows the new default.
 if(TARVIK_HOMEPAGE STREQUAL "https://github.com/tarvik/tarvik")
     unset(TARVIK_HOMEPAGE CACHE)
-endif()
-if(TARVIK_PACKAGE_MAINTAINER STREQUAL "Tarvik developers")
-    unset(TARVIK_PACKAGE_MAINTAINER CACHE)
 endif()
 
 # Where the project is published: a placeholder under a reserved domain until
@@ -16,44 +14,56 @@ endif()
 # address (software centres fetch it), so it points at the README's picture
 # under the home page.
 set(TARVIK_HOMEPAGE "https://example.org/tarvik"
-    CACHE STRING "Home page of Tarvik, named in the AppStream file and the Debian package")
+    CACHE STRING "Home page of Tarvik, named in the AppStream file")
 set(TARVIK_SCREENSHOT_URL "${TARVIK_HOMEPAGE}/docs/screenshot.png")
-set(TARVIK_PACKAGE_MAINTAINER "Tarvik developers <tarvik@example.org>"
-    CACHE STRING "Maintainer field of the Debian package: a name and an address")
 
-set(TARVIK_APPSTREAM_ID io.github.tarvik.Tarvik)
+# The desktop entry and the AppStream file are named after this identity.
+set(TARVIK_APPSTREAM_ID org.example.tarvik)
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(_debian ${PROJECT_SOURCE_DIR}/debian)
+
+# The Debian package has debhelper install the copyright and the changelog
+# from debian/; a plain install puts in the same files itself.
+option(TARVIK_INSTALL_DEBIAN_DOCS "Install the copyright file and the compressed changelog" ON)
 
 # Our own libraries are static and the rest are the system's: the installed
 # program needs no library search path of its own (Qt's project setup would
 # give it $ORIGIN/../lib).
 set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
 install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The command in lower case, as commands are on Linux, is a link to the
+# program: the program's title comes from the file it resolves to, Tarvik.
+# The links are made here and installed as they are.
+set(_links ${CMAKE_BINARY_DIR}/packaging/links)
+file(MAKE_DIRECTORY ${_links})
+file(CREATE_LINK Tarvik ${_links}/tarvik SYMBOLIC)
+file(CREATE_LINK Tarvik.1.gz ${_links}/tarvik.1.gz SYMBOLIC)
+install(FILES ${_links}/tarvik DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The media player looks for the tune in ../share/tarvik beside the program.
 # tools/ writes it into the build tree while building.
 install(FILES ${TARVIK_TUNE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
 
-install(FILES ${_packaging}/tarvik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_packaging}/${TARVIK_APPSTREAM_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# packaging/changelog is the one record of releases, in Debian's format: the
+# debian/changelog is the one record of releases, in Debian's format: the
 # package carries it compressed, and its latest entry gives the release of the
 # AppStream file and the date of the manual page. It has to name the version
 # being built.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${_packaging}/changelog ${PROJECT_SOURCE_DIR}/LICENSE)
-file(STRINGS ${_packaging}/changelog _changelog_head LIMIT_COUNT 1)
-file(STRINGS ${_packaging}/changelog _changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+             ${_debian}/changelog ${_debian}/copyright)
+file(STRINGS ${_debian}/changelog _changelog_head LIMIT_COUNT 1)
+file(STRINGS ${_debian}/changelog _changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
 if(NOT _changelog_head MATCHES "^tarvik \\(([^)]+)\\) ")
-    message(FATAL_ERROR "packaging/changelog: the first line is not the heading of an entry for tarvik")
+    message(FATAL_ERROR "debian/changelog: the first line is not the heading of an entry for tarvik")
 endif()
 set(_changelog_version ${CMAKE_MATCH_1})
 if(NOT _changelog_version STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "packaging/changelog: the latest entry is for version ${_changelog_version}, "
+    message(FATAL_ERROR "debian/changelog: the latest entry is for version ${_changelog_version}, "
                         "the project is version ${PROJECT_VERSION}: add an entry for it")
 endif()
 if(NOT _changelog_trailer MATCHES "^ -- .+ <.+>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    message(FATAL_ERROR "packaging/changelog: the latest entry has no trailer line with a date")
+    message(FATAL_ERROR "debian/changelog: the latest entry has no trailer line with a date")
 endif()
 set(_day ${CMAKE_MATCH_1})
 set(_month_name ${CMAKE_MATCH_2})
@@ -61,7 +71,7 @@ set(_year ${CMAKE_MATCH_3})
 set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND _months "${_month_name}" _month)
 if(_month LESS 0)
-    message(FATAL_ERROR "packaging/changelog: unknown month '${_month_name}' in the latest entry's date")
+    message(FATAL_ERROR "debian/changelog: unknown month '${_month_name}' in the latest entry's date")
 endif()
 math(EXPR _month "${_month} + 1")
 string(REGEX REPLACE "^([0-9])$" "0\\1" _month "${_month}")
@@ -75,41 +85,31 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml
 
 # The documents Debian asks of every package, in the package's own folder
 # (not the project's name, which GNUInstallDirs would take): the licence in
-# Debian's machine-readable copyright format, taken from LICENSE; the
-# changelog and the manual page compressed as Debian wants them, the same
-# bytes on every build (gzip -n: no name, no time).
+# Debian's machine-readable copyright format (debian/copyright, which says
+# what LICENSE says), the changelog and the manual page compressed as Debian
+# wants them, the same bytes on every build (gzip -n: no name, no time).
 set(_docs ${CMAKE_BINARY_DIR}/packaging/doc)
 set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE _license)
-set(TARVIK_COPYRIGHT "")
-set(_license_text "")
-if(_license MATCHES "Copyright \\(c\\) ([^\n]+)\n")
-    set(TARVIK_COPYRIGHT "${CMAKE_MATCH_1}")
+if(TARVIK_INSTALL_DEBIAN_DOCS)
+    install(FILES ${_debian}/copyright DESTINATION ${_doc_dir})
 endif()
-if(_license MATCHES "\n(Permission is hereby granted.*)$")
-    string(STRIP "${CMAKE_MATCH_1}" _license_text)
-endif()
-if(TARVIK_COPYRIGHT STREQUAL "" OR _license_text STREQUAL "")
-    message(FATAL_ERROR "LICENSE: expected the MIT licence with its copyright line")
-endif()
-# Each line of the text one space in, an empty line as " .".
-string(REGEX REPLACE "\n\n" "\n.\n" _license_text "${_license_text}")
-string(REGEX REPLACE "\n" "\n " TARVIK_LICENSE_TEXT " ${_license_text}")
-configure_file(${_packaging}/copyright.in ${_docs}/copyright @ONLY)
-install(FILES ${_docs}/copyright DESTINATION ${_doc_dir})
 
 find_program(TARVIK_GZIP gzip REQUIRED)
 configure_file(${_packaging}/Tarvik.1 ${_docs}/man/Tarvik.1 @ONLY)
 add_custom_command(OUTPUT ${_docs}/changelog.gz ${_docs}/man/Tarvik.1.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${_packaging}/changelog ${_docs}/changelog
+    COMMAND ${CMAKE_COMMAND} -E copy ${_debian}/changelog ${_docs}/changelog
     COMMAND ${TARVIK_GZIP} -9nf ${_docs}/changelog
     COMMAND ${TARVIK_GZIP} -9nkf ${_docs}/man/Tarvik.1
-    DEPENDS ${_packaging}/changelog ${_docs}/man/Tarvik.1
+    DEPENDS ${_debian}/changelog ${_docs}/man/Tarvik.1
     COMMENT "Compressing the changelog and the manual page"
     VERBATIM)
 add_custom_target(tarvik_docs ALL DEPENDS ${_docs}/changelog.gz ${_docs}/man/Tarvik.1.gz)
-install(FILES ${_docs}/changelog.gz DESTINATION ${_doc_dir})
+if(TARVIK_INSTALL_DEBIAN_DOCS)
+    install(FILES ${_docs}/changelog.gz DESTINATION ${_doc_dir})
+endif()
 install(FILES ${_docs}/man/Tarvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The lower-case command has its manual page under its own name too.
+install(FILES ${_links}/tarvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The icon in the hicolor theme, drawn at each size by the same program that
 # draws the window icon, from the same shapes; the scalable one is its SVG
@@ -141,32 +141,3 @@ add_custom_command(OUTPUT ${_svg}
     VERBATIM)
 install(FILES ${_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 add_custom_target(tarvik_icons ALL DEPENDS ${_icon_files} ${_svg})
-
-# The Debian package: `make package`, i.e. `cpack -G DEB` in the build tree.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tarvik)
-set(CPACK_PACKAGE_VENDOR "Tarvik developers")
-set(CPACK_PACKAGE_CONTACT "${TARVIK_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "colour code calculator for leaded resistors")
-# dpkg shows the description as it is: the lines are kept short here.
-set(CPACK_PACKAGE_DESCRIPTION [[
-Tarvik reads the colour code of leaded resistors: pick the colour of each
-of up to six bands and read the resistance, the tolerance and, for six
-bands, the temperature coefficient. The interface is Polish; a short MIDI
-tune plays in the background.]])
-set(CPACK_PACKAGE_HOMEPAGE_URL "${TARVIK_HOMEPAGE}")
-# Wayland desktops: with Qt's Wayland plugin the program is a native client
-# there rather than an X11 one through Xwayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries come from what the program links. FluidSynth is loaded when
-# the tune's engine is built, not linked, so it is named here, with the
-# General MIDI sound bank it needs to play the tune.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfluidsynth3 (>= 2.3), timgm6mb-soundfont | fluid-soundfont-gm")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-include(CPack)

@@ -48,9 +48,9 @@ TApplication::TApplication(int& argc, char** argv)
     // The program's icon, when it brings one, is its resource MAINICON.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
         setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
-    // Wayland compositors match windows to their desktop entry by this name;
-    // the entry is named after the program file, in lower case.
-    setDesktopFileName(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toLower());
+    // Wayland compositors match windows to their desktop entry by this name:
+    // the installed entry is named after the program's AppStream identity.
+    setDesktopFileName(QStringLiteral("org.example.tarvik"));
     // Before any window exists, and after QApplication's own widget
     // interfaces, so that ours are asked first.
     installAccessibleSelectors();

@@ -1,10 +1,11 @@
 #!/bin/bash
-# The installed desktop entry is valid, and what it names (the program to run,
-# the icon to show) is installed beside it.
+# The installed desktop entry is valid, is the one that the AppStream file
+# launches, and what it names (the program to run, the icon to show) is
+# installed beside it.
 # usage: desktop-entry.sh STAGE_DIR
 set -euo pipefail
 stage=$1
-entry=$stage/usr/share/applications/tarvik.desktop
+entry=$stage/usr/share/applications/org.example.tarvik.desktop
 
 # Warnings count as failures: only the hints are left out.
 report=$(desktop-file-validate --no-hints "$entry" 2>&1) || true
@@ -17,6 +18,12 @@ key() {
     sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$entry"
 }
 status=0
+launched=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' \
+    "$stage"/usr/share/metainfo/*.metainfo.xml)
+if [ "$launched" != "$(basename "$entry")" ]; then
+    echo "the AppStream file launches '$launched', the desktop entry is $(basename "$entry")"
+    status=1
+fi
 program=$(key Exec | cut -d' ' -f1)
 if ! [ -x "$stage/usr/bin/$program" ]; then
     echo "Exec names '$program', which is not installed in bin/"

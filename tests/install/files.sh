@@ -1,14 +1,16 @@
 #!/bin/bash
-# The staged install holds exactly the program, its tune, the desktop entry,
-# the AppStream file, the icons, the manual page, the copyright and the
-# changelog, and each is the kind of file it claims to be.
+# The staged install holds exactly the program and its lower-case command,
+# its tune, the desktop entry, the AppStream file, the icons, the manual page
+# under both names, the copyright and the changelog, and each is the kind of
+# file it claims to be.
 # usage: files.sh STAGE_DIR
 set -euo pipefail
 stage=$1
 cd "$stage"
 
 expected="./usr/bin/Tarvik
-./usr/share/applications/tarvik.desktop
+./usr/bin/tarvik
+./usr/share/applications/org.example.tarvik.desktop
 ./usr/share/doc/tarvik/changelog.gz
 ./usr/share/doc/tarvik/copyright
 ./usr/share/icons/hicolor/128x128/apps/tarvik.png
@@ -16,7 +18,8 @@ expected="./usr/bin/Tarvik
 ./usr/share/icons/hicolor/48x48/apps/tarvik.png
 ./usr/share/icons/hicolor/scalable/apps/tarvik.svg
 ./usr/share/man/man1/Tarvik.1.gz
-./usr/share/metainfo/io.github.tarvik.Tarvik.metainfo.xml
+./usr/share/man/man1/tarvik.1.gz
+./usr/share/metainfo/org.example.tarvik.metainfo.xml
 ./usr/share/tarvik/muza.mid"
 
 actual=$(find . \( -type f -o -type l \) | LC_ALL=C sort)
@@ -52,8 +55,19 @@ if ! [ -x usr/bin/Tarvik ]; then
     echo "usr/bin/Tarvik is not executable"
     status=1
 fi
+# The lower-case names are links beside what they name: the program forms
+# its title from the file that it really is.
+expect_link() {
+    local link=$1 target=$2
+    if ! [ -L "$link" ] || [ "$(readlink "$link")" != "$target" ]; then
+        echo "$link: expected a link to $target, found: $(ls -l "$link" 2>&1)"
+        status=1
+    fi
+}
+expect_link usr/bin/tarvik Tarvik
+expect_link usr/share/man/man1/tarvik.1.gz Tarvik.1.gz
 for data in usr/share/applications/* usr/share/metainfo/* usr/share/tarvik/* usr/share/icons/hicolor/*/apps/* \
-    usr/share/doc/tarvik/* usr/share/man/man1/*; do
+    usr/share/doc/tarvik/* usr/share/man/man1/Tarvik.1.gz; do
     if [ "$(stat -c %a "$data")" != 644 ]; then
         echo "$data: mode $(stat -c %a "$data"), expected 644"
         status=1

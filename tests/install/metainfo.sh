@@ -4,11 +4,12 @@
 # usage: metainfo.sh STAGE_DIR SOURCE_DIR
 set -euo pipefail
 stage=$1 source=$2
-metainfo=$stage/usr/share/metainfo/io.github.tarvik.Tarvik.metainfo.xml
+metainfo=$stage/usr/share/metainfo/org.example.tarvik.metainfo.xml
 
-# --strict fails on warnings and infos too; --no-net because the tests run
-# offline (the screenshot's web address is checked below instead).
-appstreamcli validate --no-net --strict "$metainfo"
+# --strict fails on warnings and infos too, --pedantic adds the pedantic
+# hints; --no-net because the tests run offline (the screenshot's web
+# address is checked below instead).
+appstreamcli validate --no-net --strict --pedantic "$metainfo"
 appstreamcli validate-tree --no-net --strict "$stage/usr"
 
 url=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo")

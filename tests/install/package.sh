@@ -1,17 +1,19 @@
 #!/bin/bash
-# The Debian package builds from this tree, is called tarvik, depends on the
-# libraries the program links, on FluidSynth (which it loads) and on a General
-# MIDI sound bank, recommends Qt's Wayland plugin, names as its maintainer the
+# The Debian packages build from a copy of this tree's sources with
+# dpkg-buildpackage (the tests left out: the suite runs them), the binary one
+# is called tarvik, depends on the libraries the program links, on
+# FluidSynth (which it loads), on Qt's translations and on a General MIDI
+# sound bank, recommends Qt's Wayland plugin, names as its maintainer the
 # address that the About window shows, and holds the same files as the staged
 # install.
-# usage: package.sh CPACK BUILD_DIR STAGE_DIR WORK_DIR SOURCE_DIR
+# usage: package.sh SOURCE_DIR STAGE_DIR WORK_DIR
 set -euo pipefail
-cpack=$1 build=$2 stage=$3 work=$4 source=$5
+source=$1 stage=$2 work=$3
 
 rm -rf "$work"
 mkdir -p "$work"
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log"
+DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" "$source/packaging/build-package" "$work" >"$work/build.log" 2>&1 || {
+    tail -n 80 "$work/build.log"
     exit 1
 }
 debs=("$work"/tarvik_*.deb)
@@ -30,7 +32,7 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 # Each needed item is one whole entry of the comma-separated list.
 entries=$(echo "$depends" | sed 's/, */\n/g' | sed 's/ *(.*)//')
-for needed in libqt6widgets6 libfluidsynth3 libc6 'timgm6mb-soundfont | fluid-soundfont-gm'; do
+for needed in libqt6widgets6 libfluidsynth3 libc6 qt6-translations-l10n 'timgm6mb-soundfont | fluid-soundfont-gm'; do
     if ! grep -qxF "$needed" <<<"$entries"; then
         echo "Depends lacks '$needed': $depends"
         status=1

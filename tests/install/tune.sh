@@ -6,7 +6,7 @@
 # usage: tune.sh STAGE_DIR WORK_DIR
 set -euo pipefail
 stage=$(realpath "$1") work=$2
-entry=$stage/usr/share/applications/tarvik.desktop
+entry=$stage/usr/share/applications/org.example.tarvik.desktop
 listen_seconds=4
 
 rm -rf "$work"

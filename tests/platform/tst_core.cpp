@@ -154,8 +154,9 @@ void TestPlatformCore::titleOfThisProgram()
     // This program's file is tst_core: its first character stays as it is.
     QCOMPARE(app()->title(), QStringLiteral("tst_core"));
     QCOMPARE(applicationTitle(), QStringLiteral("tst_core"));
-    // The desktop entry a compositor matches the windows with.
-    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("tst_core"));
+    // The installed desktop entry, which a compositor matches the windows
+    // with, whatever the program file is called.
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.example.tarvik"));
 }
 
 void TestPlatformCore::decimalPointFollowsLocaleChange()
