@@ -41,7 +41,7 @@ QString colourMeaningsTable(const QString& decimalSeparator)
     for (int index = 0; index < kFullListAbsent; ++index) {
         const QString colour = fromView(kFullColourList[static_cast<std::size_t>(index)]);
         const QString digit = index < kDigitListAbsent ? QString::number(index) : kNotOnThisBand;
-        const Lookup<long double> multiplier = multiplierOf(index);
+        const auto multiplier = multiplierOf(index);
         const QString factor = multiplier.status == LookupStatus::Found
                                    ? QStringLiteral("× ") + QString::fromStdString(formatGeneral(multiplier.value, separator))
                                    : kNotOnThisBand;
