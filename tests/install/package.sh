@@ -54,7 +54,8 @@ if ! [[ $maintainer =~ ^[^\<]+\ \<([^\>]+)\>$ ]] || [ "${BASH_REMATCH[1]}" != "$
     status=1
 fi
 
-in_package=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
+# Lintian's overrides are the package's own, not the program's installation.
+in_package=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ && $6 !~ "^./usr/share/lintian/" { print $6 }' | LC_ALL=C sort)
 in_stage=$(cd "$stage" && find . \( -type f -o -type l \) | LC_ALL=C sort)
 if [ "$in_package" != "$in_stage" ]; then
     echo "the package's files differ from the staged install (- staged, + package):"
