@@ -8,12 +8,13 @@
 
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QWidget>
+
+#include <cstdlib>
 
 QString applicationTitleFromFileName(const QString& filePath)
 {
@@ -36,6 +37,10 @@ namespace {
 int& quietFromTheStart(int& argc)
 {
     keepQtMessagesOffTheTerminal();
+    // The sound server files the tune's stream as music. Set here, while the
+    // program still has one thread: setenv is not safe beside other threads
+    // reading the environment (the tune's engine leaves it alone).
+    ::setenv("PULSE_PROP_media.role", "music", 0);
     return argc;
 }
 

@@ -385,6 +385,10 @@ std::string buildUntilReady(const std::shared_ptr<Shared>& s, std::string& bank)
     // them keep what is still queued after a stop short (about 0.1 s).
     fs->fluid_settings_setint(settings, "audio.period-size", 4096);
     fs->fluid_settings_setint(settings, "audio.periods", 2);
+    // Left to itself, the PulseAudio output sets the stream's role in the
+    // environment from the thread that opens it, while other threads may be
+    // reading the environment; the application object sets it beforehand.
+    fs->fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
     for (const auto& [name, value] : s->options.settings)
         fs->fluid_settings_setstr(settings, name.c_str(), value.c_str());
 
