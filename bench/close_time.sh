@@ -13,14 +13,11 @@ runs=${1:-20}
 tarvik="$build/Tarvik"
 [ -x "$tarvik" ] && [ -f "$build/muza.mid" ] || { echo "close_time.sh: build Tarvik and its tune first" >&2; exit 1; }
 
-# A desktop session has a session bus, which Qt's D-Bus support looks for.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-    exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+source "$here/../tests/desktop.bash"
+with_session_bus "$0" "$@"
 
 work=$(mktemp -d)
 chmod 700 "$work"
-source "$here/../tests/desktop.bash"
 trap 'stop_background; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work HOME=$work
 unset QT_QPA_PLATFORM
@@ -44,12 +41,7 @@ one_close() {
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     start=$EPOCHREALTIME
     xdotool key ctrl+z
-    # Its end (a zombie until it is waited for), or 10 s.
-    local deadline=$((${start%.*} + 10))
-    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
-        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
-        sleep 0.002
-    done
+    wait_for_end "$pid" 10
     end=$EPOCHREALTIME
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

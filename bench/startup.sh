@@ -22,17 +22,13 @@ done
 if [ -z "${STARTUP_UNDER_XVFB:-}" ]; then
     STARTUP_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-# A desktop session has a session bus. Without one, Qt's D-Bus support has
-# libdbus autolaunch one: a fork of the program in the middle of its start-up
-# (which fails here), a cost no user pays, and the larger for the program with
-# the more memory in use and a second thread writing to it.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
-    # (Its bus cannot raise its file limit here, and says so; that is dropped.)
-    exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+# Without a session bus, libdbus would fork the program in the middle of its
+# start-up to launch one (which fails here): a cost no user pays, and the
+# larger for the program with the more memory in use.
+source "$here/../tests/desktop.bash"
+with_session_bus "$0" "$@"
 
 work=$(mktemp -d)
-source "$here/../tests/desktop.bash"
 trap 'stop_background; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM   # the real X11 platform, not the tests' offscreen one
 export XDG_RUNTIME_DIR="$work/runtime"

@@ -13,6 +13,27 @@ stop_background() {
 }
 trap stop_background EXIT
 
+# A desktop session has a session bus, which Qt's D-Bus support looks for
+# (without one, libdbus has the program fork to start one). The calling
+# script runs again under a bus of its own unless it has one.
+# usage: with_session_bus "$0" "$@"
+with_session_bus() {
+    [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 0
+    # (Its bus cannot raise its file limit here, and says so; that is dropped.)
+    exec dbus-run-session -- "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+}
+
+# Waits until the process PID has ended (a zombie has: it is waited for
+# later) or SECONDS have gone by.
+# usage: wait_for_end PID SECONDS
+wait_for_end() {
+    local pid=$1 deadline=$((${EPOCHREALTIME%.*} + $2))
+    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
+        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
+        sleep 0.002
+    done
+}
+
 # Waits up to ten seconds for a command to succeed.
 wait_for() {
     local _

@@ -1,5 +1,5 @@
 #!/bin/bash
-# The program ends within 0.3 s of being closed, whatever its sound server
+# The program ends within a second of being closed, whatever its sound server
 # does: on an X server with a window manager (Xvfb, openbox) and a PulseAudio
 # of the test's own, Tarvik is closed with "Zamknij" (Ctrl+Z), with the
 # window's close button (openbox's Alt+F4) or with SIGTERM, right as its
@@ -7,21 +7,18 @@
 # and answers nothing) from before the start or from the middle of the tune.
 #
 # usage: close_bound.sh TARVIK TUNE [BOUND]
-#   BOUND in seconds, 0.3 unless given (a sanitizer build, which checks the
-#   whole heap for leaks at the end, gives more)
+#   BOUND in seconds, 1 unless given: well above the usual 0.1 to 0.3 s even
+#   on a loaded machine or in a sanitizer build (which walks the whole heap
+#   for leaks at the end), well below the wait on a hung server it catches
 set -euo pipefail
 tarvik=$(realpath "$1") tune=$(realpath "$2")
-bound=${3:-0.3}
+bound=${3:-1.0}
 
-# A desktop session has a session bus, which Qt's D-Bus support looks for.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    # (Its bus cannot raise its file limit here, and says so; that is dropped.)
-    exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+source "$(dirname "$0")/../desktop.bash"
+with_session_bus "$0" "$@"
 
 work=$(mktemp -d)
 chmod 700 "$work"
-source "$(dirname "$0")/../desktop.bash"
 trap 'kill -CONT "${pulse_pid:-0}" 2>/dev/null || true; stop_background; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work HOME=$work
 unset QT_QPA_PLATFORM
@@ -66,12 +63,7 @@ check() {
     close-button) xdotool key alt+F4 ;;
     sigterm) kill -TERM "$pid" ;;
     esac
-    # Its end (a zombie until it is waited for), or 5 s.
-    local deadline=$((${start%.*} + 5))
-    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
-        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
-        sleep 0.002
-    done
+    wait_for_end "$pid" 5
     end=$EPOCHREALTIME
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" || code=$?

@@ -9,15 +9,11 @@
 set -euo pipefail
 tarvik=$1 shim=$2 tune=$3
 
-# A desktop session has a session bus, which Qt's D-Bus support looks for.
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    # (Its bus cannot raise its file limit here, and says so; that is dropped.)
-    exec dbus-run-session -- "$0" "$@" 2> >(grep -v "Failed to set fd limit" >&2)
-fi
+source "$(dirname "$0")/../desktop.bash"
+with_session_bus "$0" "$@"
 
 work=$(mktemp -d)
 chmod 700 "$work"
-source "$(dirname "$0")/../desktop.bash"
 trap 'stop_background; rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work HOME=$work
 unset QT_QPA_PLATFORM

@@ -33,6 +33,11 @@ namespace {
 
 constexpr double kAudible = 0.01;
 constexpr double kSilence = 1e-4;
+// Seconds: longer than any pass of the event loop or end of the program, even
+// on a loaded machine and in a sanitizer build; shorter than a wait on a hung
+// server (2 s for an output to answer, or for ever). How soon the program
+// really ends is for bench/close_time.sh to measure.
+constexpr double kNoWait = 1.0;
 
 // A PulseAudio server of the test's own, started as every test script starts
 // one (tests/pulse_server.sh), on the runtime folder that music_pulse.sh
@@ -362,10 +367,10 @@ void TestMusicPulse::serverHungAtStart()
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 
     QList<SeenBox> boxes;
-    QVERIFY2(timedClick(&boxes) < 1.0, "a click waited for the sound server");
+    QVERIFY2(timedClick(&boxes) < kNoWait, "a click waited for the sound server");
     QVERIFY(boxes.isEmpty());
     const double stall = longestStall(0.5);
-    QVERIFY2(stall < 0.3, qPrintable(QString::number(stall)));
+    QVERIFY2(stall < kNoWait, qPrintable(QString::number(stall)));
 
     boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
     QCOMPARE(boxes.size(), 1);
@@ -378,7 +383,7 @@ void TestMusicPulse::serverHungAtStart()
     QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
 
     const double ended = timedEnd();
-    QVERIFY2(ended < 0.3, qPrintable(QString::number(ended)));
+    QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
 }
 
 // The server stops answering while the tune plays: clicks are handled at
@@ -393,19 +398,19 @@ void TestMusicPulse::serverHangsDuringPlay()
 
     QList<SeenBox> boxes;
     const double untick = timedClick(&boxes);
-    QVERIFY2(untick < 1.0, qPrintable(QString::number(untick)));
+    QVERIFY2(untick < kNoWait, qPrintable(QString::number(untick)));
     QVERIFY(boxes.isEmpty());
     // The output is closed after two silent seconds, by a thread that then
     // waits on the server.
     const double stall = longestStall(3.0);
-    QVERIFY2(stall < 0.3, qPrintable(QString::number(stall)));
+    QVERIFY2(stall < kNoWait, qPrintable(QString::number(stall)));
     const double tick = timedClick(&boxes);
-    QVERIFY2(tick < 1.0, qPrintable(QString::number(tick)));
+    QVERIFY2(tick < kNoWait, qPrintable(QString::number(tick)));
     QVERIFY(boxes.isEmpty());
-    QVERIFY(longestStall(1.0) < 0.3);
+    QVERIFY(longestStall(1.0) < kNoWait);
 
     const double ended = timedEnd();
-    QVERIFY2(ended < 0.3, qPrintable(QString::number(ended)));
+    QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
 }
 
 void TestMusicPulse::tuneHeardUntilUnticked()
