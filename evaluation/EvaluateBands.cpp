@@ -149,6 +149,8 @@ bool isDigitOrUnchosen(int index)
     return index >= -1 && index <= 9;
 }
 
+}  // namespace
+
 // The one place of the rule for the decimal separator: the regional setting
 // when it is exactly one character (one UTF-8 sequence), otherwise a point.
 std::string_view separatorOrPoint(std::string_view separator)
@@ -173,8 +175,6 @@ std::string_view separatorOrPoint(std::string_view separator)
     }
     return separator;
 }
-
-}  // namespace
 
 void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
                    std::string_view decimalSeparator)

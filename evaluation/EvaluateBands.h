@@ -24,3 +24,7 @@ public:
 // exactly one character, otherwise a point.
 void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
                    std::string_view decimalSeparator = ".");
+
+// The separator that numbers are written with: the given one when it is
+// exactly one character (one UTF-8 sequence), otherwise a point.
+std::string_view separatorOrPoint(std::string_view separator);

@@ -1,5 +1,6 @@
 #include "ui/HelpWindow.h"
 
+#include "evaluation/EvaluateBands.h"
 #include "platform/Application.h"
 #include "platform/WindowFrame.h"
 #include "ui/HelpText.h"
@@ -20,10 +21,10 @@ HelpWindow::HelpWindow(QWidget* parent)
     setWindowFlags(Qt::Window);
     setModal(false);
 
-    // The evaluation writes a one-character regional separator, else a point.
-    const QString regional = regionalDecimalPoint();
+    // The factors are written as the results are.
+    const std::string regional = regionalDecimalPoint().toStdString();
     m_text->setObjectName(QStringLiteral("HelpText"));
-    m_text->setHtml(helpText(regional.size() == 1 ? regional : QStringLiteral(".")));
+    m_text->setHtml(helpText(QString::fromUtf8(separatorOrPoint(regional))));
     // Read-only, with a caret that the arrow keys move, so that a screen
     // reader reads the help line by line (a QTextBrowser is told to screen
     // readers as a label, of which they read only the name).
