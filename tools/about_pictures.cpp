@@ -7,7 +7,7 @@
 //
 // Build and run (the pictures are committed; run it only to change them):
 //   cmake --build <build tree> --target about_pictures
-//   <build tree>/ui/about_pictures resources
+//   <build tree>/tools/about_pictures resources
 //
 // The About window stretches the pictures (the resistors to 49 x 153, the
 // photo to 65 x 57), so shapes here are drawn taller or narrower than they

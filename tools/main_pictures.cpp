@@ -8,10 +8,10 @@
 //
 // Build and run (the pictures are committed; run it only to change them):
 //   cmake --build <build tree> --target main_pictures
-//   <build tree>/ui/main_pictures resources                 all three files
-//   <build tree>/ui/main_pictures --icon 48 out.png          the icon at 48 x 48
-//   <build tree>/ui/main_pictures --icon 26x32 out.png       ... or any size
-//   <build tree>/ui/main_pictures --icon-svg out.svg
+//   <build tree>/tools/main_pictures resources                 all three files
+//   <build tree>/tools/main_pictures --icon 48 out.png          the icon at 48 x 48
+//   <build tree>/tools/main_pictures --icon 26x32 out.png       ... or any size
+//   <build tree>/tools/main_pictures --icon-svg out.svg
 // At a size of another shape than 26 x 32 the icon keeps its proportions and
 // stands in the middle.
 //
