@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,18 +19,11 @@
 
 QString applicationTitleFromFileName(const QString& filePath)
 {
-    const qsizetype folderEnd = filePath.lastIndexOf(QLatin1Char('/'));
-    QString name = filePath.mid(folderEnd + 1);
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return name;
+    const QString name = QFileInfo(filePath).baseName();
     // The first character may be a surrogate pair; it stays whole and unchanged.
-    const qsizetype firstLength = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+    const qsizetype firstLength = name.size() > 1 && name.at(0).isHighSurrogate() ? 2 : 1;
     return name.left(firstLength) + name.mid(firstLength).toLower();
 }
-
 
 namespace {
 
