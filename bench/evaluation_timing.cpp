@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         forEachSelection([&output](const TBandSelection& b) { EvaluateBands(b, output, ","); });
         return output.characters;
     };
-    long checksum = wholeSpace() + static_cast<long>(writtenResistances().size());   // tables and values made once
+    long checksum = wholeSpace() + static_cast<long>(writtenResistances().size());   // the values made once
 
     Times space;
     Times reference;

@@ -4,7 +4,6 @@
 #include "evaluation/NumberFormat.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,71 +23,47 @@ constexpr std::string_view kUnitThreeBand = " ohm";
 constexpr std::string_view kUnit = "  ohm";
 static_assert(kUnitThreeBand.size() < kUnit.size());
 
-// What each band index, from -1 to "Brak", means on each kind of band, and
-// every other text the evaluation writes: built once from the colour tables.
-struct Tables {
-    struct Colour {
-        LookupStatus multiplierStatus = LookupStatus::NoEntry;
-        double multiplier = 0;   // M: the factor, else its start value 0
-        LookupStatus toleranceStatus = LookupStatus::NoEntry;
-        LookupStatus temperatureStatus = LookupStatus::NoEntry;
-        // The label, then the band's text if it has one (an invalid colour or
-        // no entry leaves the label alone).
-        std::string toleranceLine;
-        std::string temperatureLine;
-    };
-    std::array<Colour, kFullListAbsent + 2> byIndex;
-    std::string toleranceLineThreeBand = "Tolerancja-" + std::string(34, ' ') + "+/- 20%";
-    std::array<std::string, 7> wrongColour;   // by band number, 3 to 6
-    std::string missingSelection = "Musisz wybrać wszystkie paski";
+constexpr std::string_view kToleranceLabel = "Tolerancja-                                   ";
+constexpr std::string_view kToleranceThreeBand = "Tolerancja-                                  +/- 20%";
+constexpr std::string_view kTemperatureLabel = "Współczynnik temperaturowy-     ";
+static_assert(kToleranceLabel.size() == std::string_view("Tolerancja-").size() + 35);
+static_assert(kToleranceThreeBand.size() == std::string_view("Tolerancja-+/- 20%").size() + 34);
+static_assert(kTemperatureLabel.size() == std::string_view("Współczynnik temperaturowy-").size() + 5);
+constexpr std::string_view kMissingSelection = "Musisz wybrać wszystkie paski";
 
-    Tables()
+// The band's text, if it has one (an invalid colour or no entry has none).
+std::string_view textOf(const Lookup<std::string_view>& entry)
+{
+    return entry.status == LookupStatus::Found ? entry.value : std::string_view();
+}
+
+// A text of a fixed label and what follows it, kept for the thread: the
+// label is written once, and each evaluation writes only what follows it,
+// so that the evaluation allocates nothing once it has run. The output is
+// given the text for the call only (TEvaluationOutput says so).
+class Line {
+public:
+    explicit Line(std::string_view label) : m_text(label), m_labelSize(label.size()) {}
+
+    const std::string& operator()(std::string_view text = {}, std::string_view more = {})
     {
-        const std::string toleranceLabel = "Tolerancja-" + std::string(35, ' ');
-        const std::string temperatureLabel = "Współczynnik temperaturowy-" + std::string(5, ' ');
-        for (int index = -1; index <= kFullListAbsent; ++index) {
-            Colour& c = byIndex[static_cast<std::size_t>(index + 1)];
-            const Lookup<double> factor = multiplierOf(index);
-            c.multiplierStatus = factor.status;
-            if (factor.status == LookupStatus::Found)
-                c.multiplier = factor.value;
-            const Lookup<std::string_view> tolerance = toleranceOf(index);
-            c.toleranceStatus = tolerance.status;
-            c.toleranceLine = toleranceLabel;
-            if (tolerance.status == LookupStatus::Found)
-                c.toleranceLine += tolerance.value;
-            const Lookup<std::string_view> coefficient = temperatureCoefficientOf(index);
-            c.temperatureStatus = coefficient.status;
-            c.temperatureLine = temperatureLabel;
-            if (coefficient.status == LookupStatus::Found)
-                c.temperatureLine += coefficient.value;
-        }
-        for (int band = 3; band <= 6; ++band)
-            wrongColour[static_cast<std::size_t>(band)] = "Zły kolor paska " + std::to_string(band);
+        m_text.resize(m_labelSize + text.size() + more.size());
+        std::copy(more.begin(), more.end(), std::copy(text.begin(), text.end(), m_text.begin() + m_labelSize));
+        return m_text;
     }
 
-    const Colour& colour(int index) const { return byIndex[static_cast<std::size_t>(index + 1)]; }
+private:
+    std::string m_text;
+    std::size_t m_labelSize;
 };
 
-const Tables& tables()
+// An invalid colour is reported at once; a found value or no entry says nothing.
+void reportInvalid(LookupStatus status, int band, TEvaluationOutput& output)
 {
-    static const Tables built;
-    return built;
+    thread_local Line wrongColour("Zły kolor paska ");
+    if (status == LookupStatus::InvalidColour)
+        output.ShowNotice(wrongColour(std::string_view("0123456").substr(static_cast<std::size_t>(band), 1)));
 }
-
-// The label, the number and the unit, built in one string of a line's length.
-void addResistanceLine(TEvaluationOutput& output, std::string_view label, double value,
-                       std::string_view separator, std::string_view unitText)
-{
-    std::string line(label.size() + kLongestGeneralText + separator.size() + unitText.size(), '\0');
-    char* end = std::copy(label.begin(), label.end(), line.data());
-    end = writeGeneral(end, value, separator);
-    end = std::copy(unitText.begin(), unitText.end(), end);
-    line.resize(static_cast<std::size_t>(end - line.data()));
-    output.AddResultLine(line);
-}
-
-enum class Shape { None, ThreeBand, FourBand, FiveBand, SixBand };
 
 // Band number (1-based) to the index of "Brak" in that band's list.
 constexpr int absentIndex(std::size_t band)
@@ -96,57 +71,30 @@ constexpr int absentIndex(std::size_t band)
     return band <= 2 ? kDigitListAbsent : kFullListAbsent;
 }
 
-// The six indices, each outside its band's list counted as nothing chosen.
-struct Bands {
-    TBandSelection index;
-    bool anyUnchosen = false;
-};
-
-Bands normalised(const TBandSelection& selection)
+// Each index outside its band's list becomes -1, nothing chosen; returns
+// whether there was one.
+bool normalise(TBandSelection& bands)
 {
-    static constexpr std::array<unsigned, 6> lastIndex = {
-        kDigitListAbsent, kDigitListAbsent, kFullListAbsent, kFullListAbsent, kFullListAbsent, kFullListAbsent,
-    };
-    Bands bands;
     bool anyUnchosen = false;
-    for (std::size_t i = 0; i < selection.size(); ++i) {
-        const int index = selection[i];
-        const bool inList = static_cast<unsigned>(index) <= lastIndex[i];   // a negative index wraps above
-        bands.index[i] = inList ? index : -1;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        // A negative index wraps above the list.
+        const bool inList = static_cast<unsigned>(bands[i]) <= static_cast<unsigned>(absentIndex(i + 1));
+        bands[i] = inList ? bands[i] : -1;
         anyUnchosen |= !inList;
     }
-    bands.anyUnchosen = anyUnchosen;
-    return bands;
+    return anyUnchosen;
 }
 
-Shape shapeOf(const TBandSelection& b)
+// How many bands the resistor has: 3 to 6, the first three and then those up
+// to the first "Brak"; 0 when one of the first three is "Brak", or a band
+// after a "Brak" is not.
+int bandCount(const TBandSelection& b)
 {
-    auto absent = [&b](std::size_t band) { return b[band - 1] == absentIndex(band); };
-    if (absent(1) || absent(2) || absent(3))
-        return Shape::None;
-    const bool p4 = !absent(4), p5 = !absent(5), p6 = !absent(6);
-    if (!p4 && !p5 && !p6)
-        return Shape::ThreeBand;
-    if (p4 && !p5 && !p6)
-        return Shape::FourBand;
-    if (p4 && p5 && !p6)
-        return Shape::FiveBand;
-    if (p4 && p5 && p6)
-        return Shape::SixBand;
-    return Shape::None;
-}
-
-// An invalid colour is reported at once; a found value or no entry says nothing.
-void reportInvalid(LookupStatus status, int band, const Tables& t, TEvaluationOutput& output)
-{
-    if (status == LookupStatus::InvalidColour)
-        output.ShowNotice(t.wrongColour[static_cast<std::size_t>(band)]);
-}
-
-// Silver and gold are no digits: on a digit band they are a wrong colour.
-bool isDigitOrUnchosen(int index)
-{
-    return index >= -1 && index <= 9;
+    const bool has4 = b[3] != kFullListAbsent, has5 = b[4] != kFullListAbsent, has6 = b[5] != kFullListAbsent;
+    if (b[0] == kDigitListAbsent || b[1] == kDigitListAbsent || b[2] == kFullListAbsent || (has5 && !has4)
+        || (has6 && !has5))
+        return 0;
+    return 3 + has4 + has5 + has6;
 }
 
 }  // namespace
@@ -179,80 +127,54 @@ std::string_view separatorOrPoint(std::string_view separator)
 void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
                    std::string_view decimalSeparator)
 {
+    thread_local Line resistance43(kResistanceLabel43), resistance44(kResistanceLabel44);
+    thread_local Line tolerance(kToleranceLabel), toleranceThreeBand(kToleranceThreeBand);
+    thread_local Line temperature(kTemperatureLabel), missingSelection(kMissingSelection);
     output.ClearResults();
 
-    const Bands bands = normalised(selection);
-    const TBandSelection& b = bands.index;
-    const std::string_view separator = separatorOrPoint(decimalSeparator);
-    const Tables& t = tables();
+    TBandSelection b = selection;
+    const bool anyUnchosen = normalise(b);
+    const int count = bandCount(b);
 
-    // Each shape looks its bands up (showing any wrong colour at once), then
-    // writes the resistance line and the lines that follow it.
-    const Shape shape = shapeOf(b);
-    int digits = 0;                  // N
-    double multiplier = 0;           // M
-    std::string_view label = kResistanceLabel43;
-    std::string_view unitText = kUnit;
-    std::array<const std::string*, 2> following{};
-    switch (shape) {
-    case Shape::None:
-        break;
-    case Shape::ThreeBand: {
-        const Tables::Colour& band3 = t.colour(b[2]);
-        reportInvalid(band3.multiplierStatus, 3, t, output);
-        multiplier = band3.multiplier;
-        digits = b[0] * 10 + b[1];
-        unitText = kUnitThreeBand;
-        following[0] = &t.toleranceLineThreeBand;
-        break;
-    }
-    case Shape::FourBand: {
-        const Tables::Colour& band3 = t.colour(b[2]);
-        const Tables::Colour& band4 = t.colour(b[3]);
-        reportInvalid(band3.multiplierStatus, 3, t, output);
-        reportInvalid(band4.toleranceStatus, 4, t, output);
-        multiplier = band3.multiplier;
-        digits = b[0] * 10 + b[1];
-        following[0] = &band4.toleranceLine;
-        break;
-    }
-    case Shape::FiveBand:
-    case Shape::SixBand: {
-        const Tables::Colour& band4 = t.colour(b[3]);
-        const Tables::Colour& band5 = t.colour(b[4]);
-        const bool thirdIsDigit = isDigitOrUnchosen(b[2]);
+    // The bands are looked up in their order, each wrong colour shown at once;
+    // then the resistance line and the lines that follow it are written.
+    if (count > 0) {
+        // Five and six bands have a third digit; silver and gold are none.
+        const bool threeDigits = count >= 5;
+        const bool thirdIsDigit = !threeDigits || (b[2] >= -1 && b[2] <= 9);
         if (!thirdIsDigit)
-            output.ShowNotice(t.wrongColour[3]);
-        // Grey and white have no factor: on band 4 they are as wrong as on band 3
-        // of the shorter shapes.
-        reportInvalid(band4.multiplierStatus, 4, t, output);
-        reportInvalid(band5.toleranceStatus, 5, t, output);
-        if (shape == Shape::SixBand) {
-            const Tables::Colour& band6 = t.colour(b[5]);
-            reportInvalid(band6.temperatureStatus, 6, t, output);
-            following[1] = &band6.temperatureLine;
+            reportInvalid(LookupStatus::InvalidColour, 3, output);
+        // Grey and white have no factor: on band 4 of five or six bands they
+        // are as wrong as on band 3 of three or four.
+        const int multiplierBand = threeDigits ? 4 : 3;
+        const Lookup<double> factor = multiplierOf(b[multiplierBand - 1]);   // 0 where none is found
+        reportInvalid(factor.status, multiplierBand, output);
+        Lookup<std::string_view> toleranceEntry{LookupStatus::NoEntry};
+        if (count > 3) {
+            toleranceEntry = toleranceOf(b[multiplierBand]);
+            reportInvalid(toleranceEntry.status, multiplierBand + 1, output);
         }
-        multiplier = thirdIsDigit ? band4.multiplier : 0;
-        digits = b[0] * 100 + b[1] * 10 + b[2];
-        label = kResistanceLabel44;
-        following[0] = &band5.toleranceLine;
-        break;
-    }
-    }
-    if (shape != Shape::None) {
-        addResistanceLine(output, label, digits * multiplier, separator, unitText);
-        for (const std::string* line : following) {
-            if (line)
-                output.AddResultLine(*line);
+        Lookup<std::string_view> coefficient{LookupStatus::NoEntry};
+        if (count == 6) {
+            coefficient = temperatureCoefficientOf(b[5]);
+            reportInvalid(coefficient.status, 6, output);
         }
+
+        const int digits = threeDigits ? b[0] * 100 + b[1] * 10 + b[2] : b[0] * 10 + b[1];   // N
+        const double multiplier = thirdIsDigit ? factor.value : 0;                          // M
+        const std::string number = formatGeneral(digits * multiplier, separatorOrPoint(decimalSeparator));
+        output.AddResultLine((threeDigits ? resistance44 : resistance43)(number, count == 3 ? kUnitThreeBand : kUnit));
+        output.AddResultLine(count == 3 ? toleranceThreeBand() : tolerance(textOf(toleranceEntry)));
+        if (count == 6)
+            output.AddResultLine(temperature(textOf(coefficient)));
     }
 
     // The test for unchosen bands comes last, after the shape has written its
     // lines and shown its messages, and clears those lines again: the user
     // sees every band message first and this one last, over an empty view.
     // That order is intended; testing first would hide the band messages.
-    if (bands.anyUnchosen) {
+    if (anyUnchosen) {
         output.ClearResults();
-        output.ShowNotice(t.missingSelection);
+        output.ShowNotice(missingSelection());
     }
 }

@@ -6,9 +6,10 @@
 
 // Six band choices, band 1 first. Each is the item index in that band's
 // colour list, or -1 when nothing is chosen.
-using TBandSelection = std::array<int, 6>;   // band 1 first; -1: nothing chosen
+using TBandSelection = std::array<int, 6>;
 
-// What the evaluation needs from the window that shows its results.
+// What the evaluation needs from the window that shows its results. A text
+// is the output's for the call only: it keeps a copy, not the reference.
 class TEvaluationOutput {
 public:
     virtual ~TEvaluationOutput() = default;

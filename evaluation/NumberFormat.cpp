@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,84 +23,25 @@
 // (tests/evaluation/tst_numberformat.cpp checks it for every N of up to
 // four digits with every factor.)
 
-namespace {
-
-constexpr int kSignificantDigits = 15;
-
-char* put(char* out, std::string_view text)
-{
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* putZeros(char* out, int count)
-{
-    std::memset(out, '0', static_cast<std::size_t>(count));
-    return out + count;
-}
-
-// The digits d1d2d3... (no trailing zero) laid out for |value| =
-// 0.d1d2d3... x 10^pointPosition.
-char* writeLayout(char* out, std::string_view digits, int pointPosition, std::string_view separator)
-{
-    const auto count = static_cast<int>(digits.size());
-    const int x = pointPosition;
-    if (x >= 1 && x <= kSignificantDigits) {
-        if (count <= x)
-            return putZeros(put(out, digits), x - count);
-        out = put(put(out, digits.substr(0, static_cast<std::size_t>(x))), separator);
-        return put(out, digits.substr(static_cast<std::size_t>(x)));
-    }
-    if (x >= -3 && x <= 0) {
-        *out++ = '0';
-        return put(putZeros(put(out, separator), -x), digits);
-    }
-    *out++ = digits[0];
-    if (count > 1)
-        out = put(put(out, separator), digits.substr(1));
-    *out++ = 'E';
-    return std::to_chars(out, out + 6, x - 1).ptr;
-}
-
-}  // namespace
-
-char* writeGeneral(char* out, double value, std::string_view decimalSeparator)
-{
-    if (value == 0) {
-        *out = '0';
-        return out + 1;
-    }
-    if (std::isnan(value))
-        return put(out, "NAN");
-    if (std::isinf(value))
-        return put(out, value < 0 ? "-INF" : "INF");
-
-    // "d.dddddddddddddde±x": the first digit, the point, 14 more, the exponent.
-    std::array<char, 32> scientific;
-    const char* const end = std::to_chars(scientific.data(), scientific.data() + scientific.size(),
-                                          std::fabs(value), std::chars_format::scientific,
-                                          kSignificantDigits - 1).ptr;
-    std::array<char, kSignificantDigits> digits;
-    digits[0] = scientific[0];
-    std::memcpy(&digits[1], &scientific[2], kSignificantDigits - 1);
-    std::size_t count = kSignificantDigits;
-    while (count > 1 && digits[count - 1] == '0')
-        --count;
-
-    const char* sign = &scientific[kSignificantDigits + 2];
-    int exponent = 0;
-    std::from_chars(sign + 1, end, exponent);
-    if (*sign == '-')
-        exponent = -exponent;
-
-    if (value < 0)
-        *out++ = '-';
-    return writeLayout(out, {digits.data(), count}, exponent + 1, decimalSeparator);
-}
-
 std::string formatGeneral(double value, std::string_view decimalSeparator)
 {
-    std::string text(kLongestGeneralText + decimalSeparator.size(), '\0');
-    text.resize(static_cast<std::size_t>(writeGeneral(text.data(), value, decimalSeparator) - text.data()));
+    if (value == 0)
+        return "0";
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+
+    // "%.15g" has the layout already: the exponent form at the same places,
+    // no trailing zeros. Left to do: "E-5" for "e-05", "E20" for "e+20", and
+    // the separator.
+    std::array<char, 32> buffer;
+    char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::general, 15).ptr;
+    std::string text(buffer.data(), end);
+    if (const std::size_t e = text.find('e'); e != std::string::npos)
+        text.replace(e, text.find_first_not_of('0', e + 2) - e, text[e + 1] == '-' ? "E-" : "E");
+    if (const std::size_t point = text.find('.'); point != std::string::npos)
+        text.replace(point, 1, decimalSeparator);
     return text;
 }

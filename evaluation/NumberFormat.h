@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,11 +15,3 @@
 // numbers goes to the one with an even last digit (std::to_chars does so).
 // No resistance lies half-way (NumberFormat.cpp says why).
 std::string formatGeneral(double value, std::string_view decimalSeparator = ".");
-
-// The longest text, not counting its separator: "-d", 14 more digits, "E-324".
-inline constexpr std::size_t kLongestGeneralText = 21;
-
-// The same text written to `out`, which has room for kLongestGeneralText
-// characters and the separator; returns the end of what was written. Nothing
-// is allocated.
-char* writeGeneral(char* out, double value, std::string_view decimalSeparator = ".");
