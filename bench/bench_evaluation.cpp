@@ -60,7 +60,7 @@ public:
 void wholeSpace(benchmark::State& state)
 {
     NullOutput output;
-    EvaluateBands({1, 0, 2, 12, 12, 12}, output, ",");   // the tables and the line, made once
+    EvaluateBands({1, 0, 2, 12, 12, 12}, output, ",");   // a first run, outside the timing
     long allocated = 0;
     for (auto _ : state) {
         const long before = allocations.load(std::memory_order_relaxed);
@@ -68,7 +68,7 @@ void wholeSpace(benchmark::State& state)
         allocated += allocations.load(std::memory_order_relaxed) - before;
     }
     state.SetItemsProcessed(state.iterations() * kSelectionCount);
-    state.counters["allocations"] = static_cast<double>(allocated);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(wholeSpace)->Unit(benchmark::kMillisecond);
 
