@@ -3,12 +3,6 @@
 # at both.
 include(GNUInstallDirs)
 
-# A build tree configured before this default holds the old one, which
-# nobody chose: it follows the new default.
-if(TARVIK_HOMEPAGE STREQUAL "https://github.com/tarvik/tarvik")
-    unset(TARVIK_HOMEPAGE CACHE)
-endif()
-
 # Where the project is published: a placeholder under a reserved domain until
 # there is a real home. The screenshot in the AppStream file has to be a web
 # address (software centres fetch it), so it points at the README's picture
@@ -47,36 +41,28 @@ install(FILES ${TARVIK_TUNE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
 install(FILES ${_packaging}/${TARVIK_APPSTREAM_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # debian/changelog is the one record of releases, in Debian's format: the
-# package carries it compressed, and its latest entry gives the release of the
-# AppStream file and the date of the manual page. It has to name the version
-# being built.
+# package carries it compressed, and its latest entry, as dpkg-parsechangelog
+# (dpkg-dev) reads it, gives the release of the AppStream file and the date of
+# the manual page: its day in UTC, as SOURCE_DATE_EPOCH is in a package build.
+# It has to name the version being built.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${_debian}/changelog ${_debian}/copyright)
-file(STRINGS ${_debian}/changelog _changelog_head LIMIT_COUNT 1)
-file(STRINGS ${_debian}/changelog _changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
-if(NOT _changelog_head MATCHES "^tarvik \\(([^)]+)\\) ")
-    message(FATAL_ERROR "debian/changelog: the first line is not the heading of an entry for tarvik")
+find_program(TARVIK_DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
+execute_process(COMMAND ${TARVIK_DPKG_PARSECHANGELOG} -l ${_debian}/changelog
+                OUTPUT_VARIABLE _changelog ERROR_VARIABLE _changelog_error RESULT_VARIABLE _changelog_status)
+if(NOT _changelog_status EQUAL 0 OR NOT _changelog MATCHES "^Source: tarvik\n")
+    message(FATAL_ERROR "debian/changelog: the latest entry is not one for tarvik ${_changelog_error}")
 endif()
-set(_changelog_version ${CMAKE_MATCH_1})
-if(NOT _changelog_version STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "debian/changelog: the latest entry is for version ${_changelog_version}, "
+string(REGEX MATCH "\nVersion: ([^\n]*)" _ "${_changelog}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "debian/changelog: the latest entry is for version ${CMAKE_MATCH_1}, "
                         "the project is version ${PROJECT_VERSION}: add an entry for it")
 endif()
-if(NOT _changelog_trailer MATCHES "^ -- .+ <.+>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-    message(FATAL_ERROR "debian/changelog: the latest entry has no trailer line with a date")
-endif()
-set(_day ${CMAKE_MATCH_1})
-set(_month_name ${CMAKE_MATCH_2})
-set(_year ${CMAKE_MATCH_3})
-set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND _months "${_month_name}" _month)
-if(_month LESS 0)
-    message(FATAL_ERROR "debian/changelog: unknown month '${_month_name}' in the latest entry's date")
-endif()
-math(EXPR _month "${_month} + 1")
-string(REGEX REPLACE "^([0-9])$" "0\\1" _month "${_month}")
-string(REGEX REPLACE "^([0-9])$" "0\\1" _day "${_day}")
-set(TARVIK_RELEASE_DATE "${_year}-${_month}-${_day}")
+string(REGEX MATCH "\nTimestamp: ([0-9]+)" _ "${_changelog}")
+set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${CMAKE_MATCH_1})
+string(TIMESTAMP TARVIK_RELEASE_DATE "%Y-%m-%d" UTC)
+set(ENV{SOURCE_DATE_EPOCH} ${_saved_epoch})
 
 configure_file(${_packaging}/${TARVIK_APPSTREAM_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml @ONLY)
