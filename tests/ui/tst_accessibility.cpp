@@ -443,7 +443,9 @@ void TestAccessibility::resultViewIsAnnouncedWholeOnTab()
     auto* memo = control<QPlainTextEdit>(m_form1, QStringLiteral("Memo1"));
     ok->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), ok);
+    BoxWatcher watcher;   // a box these bands should not bring is dismissed, and fails the test below
     pressKey(ok, Qt::Key_Space);
+    QVERIFY2(watcher.boxes.isEmpty(), qPrintable(watcher.boxes.value(0).text));
     const QString whole = memo->toPlainText().trimmed();
     QVERIFY(whole.contains(QLatin1Char('\n')));
 

@@ -254,9 +254,10 @@ void TestMainWindow::evaluations_data()
     QTest::newRow("four bands: yellow, violet, red, gold")
         << QStringList{"ż", "f", "cze", "zł", "bra", "bra"} << false << QStringList{}
         << kR43 + "4700  ohm\n" + kT + "+/- 5%\n";
-    QTest::newRow("six bands: brown, black, black, brown, brown, brown")
-        << QStringList{"br", "cza", "cza", "br", "br", "br"} << false << QStringList{}
-        << kR44 + "1000  ohm\n" + kT + "+/- 1%\n" + kK + "+/- 100% ppm/K\n";
+    // Six different colours, so that a band read from the wrong selector shows.
+    QTest::newRow("six bands: green, blue, red, silver, violet, grey")
+        << QStringList{"zi", "n", "cze", "sr", "f", "sz"} << false << QStringList{}
+        << kR44 + "5.62  ohm\n" + kT + "+/- 0.1%\n" + kK + "+/- 1% ppm/K\n";
     QTest::newRow("grey multiplier: its box, then the lines")
         << QStringList{"cze", "cze", "sz", "zł", "bra", "bra"} << false << QStringList{"Zły kolor paska 3"}
         << kR43 + "0  ohm\n" + kT + "+/- 5%\n";
