@@ -4,6 +4,7 @@
 #include "evaluation/NumberFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -65,21 +66,18 @@ void reportInvalid(LookupStatus status, int band, TEvaluationOutput& output)
         output.ShowNotice(wrongColour(std::string_view("0123456").substr(static_cast<std::size_t>(band), 1)));
 }
 
-// Band number (1-based) to the index of "Brak" in that band's list.
-constexpr int absentIndex(std::size_t band)
+// The selection with each index outside its band's list made -1, nothing
+// chosen; returns whether there was one.
+bool normalise(const TBandSelection& selection, TBandSelection& bands)
 {
-    return band <= 2 ? kDigitListAbsent : kFullListAbsent;
-}
-
-// Each index outside its band's list becomes -1, nothing chosen; returns
-// whether there was one.
-bool normalise(TBandSelection& bands)
-{
+    // The index of "Brak", the last item, in each band's list.
+    static constexpr std::array<unsigned, 6> kLast = {kDigitListAbsent, kDigitListAbsent, kFullListAbsent,
+                                                      kFullListAbsent,  kFullListAbsent,  kFullListAbsent};
     bool anyUnchosen = false;
     for (std::size_t i = 0; i < bands.size(); ++i) {
-        // A negative index wraps above the list.
-        const bool inList = static_cast<unsigned>(bands[i]) <= static_cast<unsigned>(absentIndex(i + 1));
-        bands[i] = inList ? bands[i] : -1;
+        const int index = selection[i];
+        const bool inList = static_cast<unsigned>(index) <= kLast[i];   // a negative index wraps above
+        bands[i] = inList ? index : -1;
         anyUnchosen |= !inList;
     }
     return anyUnchosen;
@@ -132,8 +130,8 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
     thread_local Line temperature(kTemperatureLabel), missingSelection(kMissingSelection);
     output.ClearResults();
 
-    TBandSelection b = selection;
-    const bool anyUnchosen = normalise(b);
+    TBandSelection b;
+    const bool anyUnchosen = normalise(selection, b);
     const int count = bandCount(b);
 
     // The bands are looked up in their order, each wrong colour shown at once;

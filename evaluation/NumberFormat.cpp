@@ -1,6 +1,6 @@
 #include "evaluation/NumberFormat.h"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -35,13 +35,17 @@ std::string formatGeneral(double value, std::string_view decimalSeparator)
     // "%.15g" has the layout already: the exponent form at the same places,
     // no trailing zeros. Left to do: "E-5" for "e-05", "E20" for "e+20", and
     // the separator.
-    std::array<char, 32> buffer;
-    char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::general, 15).ptr;
-    std::string text(buffer.data(), end);
-    if (const std::size_t e = text.find('e'); e != std::string::npos)
-        text.replace(e, text.find_first_not_of('0', e + 2) - e, text[e + 1] == '-' ? "E-" : "E");
-    if (const std::size_t point = text.find('.'); point != std::string::npos)
-        text.replace(point, 1, decimalSeparator);
+    char buffer[32];
+    const char* const end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    const char* const e = std::find<const char*>(buffer, end, 'e');
+    const char* const point = std::find<const char*>(buffer, e, '.');
+    std::string text(static_cast<const char*>(buffer), point);
+    if (point != e)
+        text.append(decimalSeparator).append(point + 1, e);
+    if (e != end) {
+        // "e", the sign, at least two digits; the exponent is never 0 here.
+        text.append(e[1] == '-' ? "E-" : "E");
+        text.append(std::find_if(e + 2, end, [](char digit) { return digit != '0'; }), end);
+    }
     return text;
 }
