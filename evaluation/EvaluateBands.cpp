@@ -40,8 +40,8 @@ std::string_view textOf(const Lookup<std::string_view>& entry)
 
 // A text of a fixed label and what follows it, kept for the thread: the
 // label is written once, and each evaluation writes only what follows it,
-// so that the evaluation allocates nothing once it has run. The output is
-// given the text for the call only (TEvaluationOutput says so).
+// so that nothing is allocated once each text has grown to its longest. The
+// output is given the text for the call only (TEvaluationOutput says so).
 class Line {
 public:
     explicit Line(std::string_view label) : m_text(label), m_labelSize(label.size()) {}
