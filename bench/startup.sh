@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Start-up of Tarvik against three yardsticks, under Xvfb: the wall time from
 # starting each program to its main window being mapped, its peak memory at
-# that moment (VmHWM) and its peak over the whole run (/usr/bin/time -v),
+# that moment (VmHWM), the CPU time its threads, and its main thread alone,
+# had taken by then (schedstat: less swayed by a busy machine than the wall
+# time; the tune's own thread starts as the window comes up), and its peak
+# over the whole run (/usr/bin/time -v),
 # over several runs taken in turn. Prints the medians and their ratios. The
 # yardsticks: a bare Qt 6 main window; one with six editable combo boxes and
 # a menu; and one with the main window's own layout and widgets (panels,
@@ -49,11 +52,12 @@ fi
 coproc XEV { exec stdbuf -oL xev -root -event substructure; }
 sleep 0.3
 
-# One start: prints "<seconds to map> <peak resident kB> <peak kB at mapping>". The first window
+# One start: prints "<seconds to map> <peak resident kB> <peak kB at mapping>
+# <CPU ms at mapping> <main thread's CPU ms at mapping>". The first window
 # mapped must be the one named $2 (when given): a box before the main window
 # would make the figure meaningless.
 measure() {
-    local program=$1 expected=${2:-} stats="$work/time" start mapped line pid child window="" at_map=0
+    local program=$1 expected=${2:-} stats="$work/time" start mapped line pid child window="" at_map=0 cpu=0 main_cpu=0
     start=$EPOCHREALTIME
     ( cd "$build" && exec /usr/bin/time -v -o "$stats" "$program" >/dev/null 2>&1 ) &
     pid=$!
@@ -63,7 +67,11 @@ measure() {
             mapped=$EPOCHREALTIME
             # The program's peak so far, as close to the mapping as can be read.
             child=$(pgrep -P "$pid" | head -n1 || true)
-            [ -n "$child" ] && at_map=$(awk '/^VmHWM/ { print $2 }' "/proc/$child/status" 2>/dev/null || echo 0)
+            if [ -n "$child" ]; then
+                at_map=$(awk '/^VmHWM/ { print $2 }' "/proc/$child/status" 2>/dev/null || echo 0)
+                cpu=$(cat "/proc/$child"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.2f", ns / 1e6 }')
+                main_cpu=$(awk '{ printf "%.2f", $1 / 1e6 }' "/proc/$child/schedstat" 2>/dev/null || echo 0)
+            fi
             read -r -t 10 line <&"${XEV[0]}"
             if [[ $line == *"override NO"* ]]; then
                 window=$(sed -n 's/.*window \(0x[0-9a-f]*\), override.*/\1/p' <<<"$line")
@@ -87,7 +95,8 @@ measure() {
     fi
     local kb
     kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$stats")
-    awk -v a="$start" -v b="$mapped" -v kb="$kb" -v m="${at_map:-0}" 'BEGIN { printf "%.4f %d %d\n", b - a, kb, m }'
+    awk -v a="$start" -v b="$mapped" -v kb="$kb" -v m="${at_map:-0}" -v c="${cpu:-0}" -v mc="${main_cpu:-0}" \
+        'BEGIN { printf "%.4f %d %d %s %s\n", b - a, kb, m, c, mc }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -110,21 +119,26 @@ bare_time=$(cut -d' ' -f1 "$work/bare" | median)
 
 same_time=$(cut -d' ' -f1 "$work/same" | median)
 same_map=$(cut -d' ' -f3 "$work/same" | median)
+same_cpu=$(cut -d' ' -f4 "$work/same" | median)
+same_main=$(cut -d' ' -f5 "$work/same" | median)
 
 echo "start-up to mapped window, median of $runs runs under Xvfb"
-echo "  (time and memory at mapping as ratios to the bare window, and to the same widgets)"
+echo "  (wall time as ratios to the bare window and to the same widgets; CPU and memory at mapping to the same widgets)"
 report() {
-    local label=$1 file=$2 t kb m
+    local label=$1 file=$2 t kb m c mc
     t=$(cut -d' ' -f1 "$file" | median)
+    mc=$(cut -d' ' -f5 "$file" | median)
     kb=$(cut -d' ' -f2 "$file" | median)
     m=$(cut -d' ' -f3 "$file" | median)
-    awk -v label="$label" -v t="$t" -v kb="$kb" -v m="$m" -v bt="$bare_time" -v st="$same_time" -v sm="$same_map" \
-        'BEGIN { printf "  %-26s %7.1f ms  %6d kB at mapping  %6d kB peak   time %.2f / %.2f  memory at mapping %.2f\n",
-                 label, t * 1000, m, kb, t / bt, t / st, m / sm }'
+    c=$(cut -d' ' -f4 "$file" | median)
+    awk -v label="$label" -v t="$t" -v kb="$kb" -v m="$m" -v c="$c" -v mc="$mc" -v bt="$bare_time" -v st="$same_time" \
+        -v sm="$same_map" -v sc="$same_cpu" -v smc="$same_main" \
+        'BEGIN { printf "  %-26s %6.1f ms (%.2f / %.2f)  CPU %5.1f ms (%.2f), main thread %5.1f ms (%.2f)  at mapping %6d kB (%.2f)  peak %6d kB\n",
+                 label, t * 1000, t / bt, t / st, c, c / sc, mc, mc / smc, m, m / sm, kb }'
 }
 report "bare QMainWindow" "$work/bare"
 report "six combo boxes and a menu" "$work/combos"
 report "the same widgets" "$work/same"
 report "Tarvik" "$work/tarvik"
-echo "  target for Tarvik: time at most 1.12 of the same widgets' (the tune starts after the mapping)"
+echo "  target for Tarvik: at most 1.12 of the same widgets' (the tune starts after the mapping)"
 kill "$XEV_PID" 2>/dev/null || true
