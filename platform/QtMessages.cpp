@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <clocale>
 #include <cstdlib>
 
 #include <locale.h>

@@ -40,7 +40,7 @@ char** startArgv = nullptr;
 // one of a missing display, as it stands now.
 void endForLostDisplay()
 {
-    QString problem = displayProblem(startArgc, startArgv);
+    const QString problem = displayProblem(startArgc, startArgv);
     if (problem.isEmpty())
         return;
     write(stderr, QStringLiteral("%1: %2\n").arg(startedAs(), problem));
