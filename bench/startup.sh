@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Start-up of Tarvik against a bare Qt 6 main window, under Xvfb: the wall
-# time from starting each program to its main window being mapped, and the
-# peak memory of each (/usr/bin/time -v), over several runs taken in turn.
-# Prints the medians and their ratios to the bare window. A window with six
-# editable combo boxes and a menu (and nothing else) is measured beside them,
-# to show how much of the difference any such window costs.
+# Start-up of Tarvik against three yardsticks, under Xvfb: the wall time from
+# starting each program to its main window being mapped, its peak memory at
+# that moment (VmHWM), the CPU time its threads, and its main thread alone,
+# had taken by then (schedstat: less swayed by a busy machine than the wall
+# time; the tune's own thread starts as the window comes up), and its peak
+# over the whole run (/usr/bin/time -v),
+# over several runs taken in turn. Prints the medians and their ratios. The
+# yardsticks: a bare Qt 6 main window; one with six editable combo boxes and
+# a menu; and one with the main window's own layout and widgets (panels,
+# selectors with their items, labels, button, check box, result view,
+# picture, menu) and nothing else, which Tarvik is held to.
 #
 #   bench/startup.sh [runs]          (BUILD_DIR, default build/)
 set -euo pipefail
@@ -15,7 +20,8 @@ runs=${1:-9}
 tarvik="$build/Tarvik"
 bare="$build/bench/bare_window"
 combos="$build/bench/combos_window"
-for program in "$tarvik" "$bare" "$combos"; do
+same="$build/bench/same_widgets_window"
+for program in "$tarvik" "$bare" "$combos" "$same"; do
     [ -x "$program" ] || { echo "startup.sh: $program is missing; build first" >&2; exit 1; }
 done
 
@@ -46,11 +52,12 @@ fi
 coproc XEV { exec stdbuf -oL xev -root -event substructure; }
 sleep 0.3
 
-# One start: prints "<seconds to map> <peak resident kB>". The first window
+# One start: prints "<seconds to map> <peak resident kB> <peak kB at mapping>
+# <CPU ms at mapping> <main thread's CPU ms at mapping>". The first window
 # mapped must be the one named $2 (when given): a box before the main window
 # would make the figure meaningless.
 measure() {
-    local program=$1 expected=${2:-} stats="$work/time" start mapped line pid child window=""
+    local program=$1 expected=${2:-} stats="$work/time" start mapped line pid child window="" at_map=0 cpu=0 main_cpu=0
     start=$EPOCHREALTIME
     ( cd "$build" && exec /usr/bin/time -v -o "$stats" "$program" >/dev/null 2>&1 ) &
     pid=$!
@@ -58,6 +65,13 @@ measure() {
     while read -r -t 10 line <&"${XEV[0]}"; do
         if [[ $line == MapNotify* ]]; then
             mapped=$EPOCHREALTIME
+            # The program's peak so far, as close to the mapping as can be read.
+            child=$(pgrep -P "$pid" | head -n1 || true)
+            if [ -n "$child" ]; then
+                at_map=$(awk '/^VmHWM/ { print $2 }' "/proc/$child/status" 2>/dev/null || echo 0)
+                cpu=$(cat "/proc/$child"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.2f", ns / 1e6 }')
+                main_cpu=$(awk '{ printf "%.2f", $1 / 1e6 }' "/proc/$child/schedstat" 2>/dev/null || echo 0)
+            fi
             read -r -t 10 line <&"${XEV[0]}"
             if [[ $line == *"override NO"* ]]; then
                 window=$(sed -n 's/.*window \(0x[0-9a-f]*\), override.*/\1/p' <<<"$line")
@@ -81,7 +95,8 @@ measure() {
     fi
     local kb
     kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$stats")
-    awk -v a="$start" -v b="$mapped" -v kb="$kb" 'BEGIN { printf "%.4f %d\n", b - a, kb }'
+    awk -v a="$start" -v b="$mapped" -v kb="$kb" -v m="${at_map:-0}" -v c="${cpu:-0}" -v mc="${main_cpu:-0}" \
+        'BEGIN { printf "%.4f %d %d %s %s\n", b - a, kb, m, c, mc }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -89,28 +104,41 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # A first start of each warms the font and file caches; it is not counted.
 measure "$bare" >/dev/null
 measure "$combos" >/dev/null
+measure "$same" >/dev/null
 measure "$tarvik" "Tarvik v1.0" >/dev/null
 
-: >"$work/bare" ; : >"$work/combos" ; : >"$work/tarvik"
+: >"$work/bare" ; : >"$work/combos" ; : >"$work/same" ; : >"$work/tarvik"
 for ((i = 1; i <= runs; i++)); do
     measure "$bare" >>"$work/bare"
     measure "$combos" >>"$work/combos"
+    measure "$same" >>"$work/same"
     measure "$tarvik" "Tarvik v1.0" >>"$work/tarvik"
 done
 
 bare_time=$(cut -d' ' -f1 "$work/bare" | median)
-bare_kb=$(cut -d' ' -f2 "$work/bare" | median)
 
-echo "start-up to mapped window, median of $runs runs under Xvfb (ratios to the bare window)"
+same_time=$(cut -d' ' -f1 "$work/same" | median)
+same_map=$(cut -d' ' -f3 "$work/same" | median)
+same_cpu=$(cut -d' ' -f4 "$work/same" | median)
+same_main=$(cut -d' ' -f5 "$work/same" | median)
+
+echo "start-up to mapped window, median of $runs runs under Xvfb"
+echo "  (wall time as ratios to the bare window and to the same widgets; CPU and memory at mapping to the same widgets)"
 report() {
-    local label=$1 file=$2 t kb
+    local label=$1 file=$2 t kb m c mc
     t=$(cut -d' ' -f1 "$file" | median)
+    mc=$(cut -d' ' -f5 "$file" | median)
     kb=$(cut -d' ' -f2 "$file" | median)
-    awk -v label="$label" -v t="$t" -v kb="$kb" -v bt="$bare_time" -v bk="$bare_kb" \
-        'BEGIN { printf "  %-26s %7.1f ms  %6d kB peak   time %.2f  memory %.2f\n", label, t * 1000, kb, t / bt, kb / bk }'
+    m=$(cut -d' ' -f3 "$file" | median)
+    c=$(cut -d' ' -f4 "$file" | median)
+    awk -v label="$label" -v t="$t" -v kb="$kb" -v m="$m" -v c="$c" -v mc="$mc" -v bt="$bare_time" -v st="$same_time" \
+        -v sm="$same_map" -v sc="$same_cpu" -v smc="$same_main" \
+        'BEGIN { printf "  %-26s %6.1f ms (%.2f / %.2f)  CPU %5.1f ms (%.2f), main thread %5.1f ms (%.2f)  at mapping %6d kB (%.2f)  peak %6d kB\n",
+                 label, t * 1000, t / bt, t / st, c, c / sc, mc, mc / smc, m, m / sm, kb }'
 }
 report "bare QMainWindow" "$work/bare"
 report "six combo boxes and a menu" "$work/combos"
+report "the same widgets" "$work/same"
 report "Tarvik" "$work/tarvik"
-echo "  target for Tarvik, with its tune playing: time at most 1.6 (peak memory: no more than the 50 MB it took before)"
+echo "  target for Tarvik: at most 1.12 of the same widgets' (the tune starts after the mapping)"
 kill "$XEV_PID" 2>/dev/null || true

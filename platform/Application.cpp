@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTranslator>
 #include <QWidget>
 
@@ -31,6 +32,7 @@ namespace {
 int& quietFromTheStart(int& argc)
 {
     keepQtMessagesOffTheTerminal();
+    keepLibrariesOffTheTerminal();
     // The sound server files the tune's stream as music. Set here, while the
     // program still has one thread: setenv is not safe beside other threads
     // reading the environment (the tune's engine leaves it alone).
@@ -44,9 +46,11 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(quietFromTheStart(argc), argv)
     , m_title(applicationTitleFromFileName(QCoreApplication::applicationFilePath()))
 {
-    // The program's icon, when it brings one, is its resource MAINICON.
+    // The program's icon, when it brings one, is its resource MAINICON; its
+    // windows take it from here. Read as what it is: a name without a suffix
+    // would have Qt ask the MIME database.
     if (QFile::exists(QStringLiteral(":/MAINICON")))
-        setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+        setWindowIcon(QIcon(QPixmap(QStringLiteral(":/MAINICON"), "PNG")));
     // Wayland compositors match windows to their desktop entry by this name:
     // the installed entry is named after the program's AppStream identity.
     setDesktopFileName(QStringLiteral("org.example.tarvik"));

@@ -5,14 +5,31 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 const QString kFileScheme = QStringLiteral("file");
+
+// What openDocument asks to be done should the desktop fail the document it
+// is handing over; the launcher takes it within that same call.
+struct Unopened {
+    QPointer<QObject> context;
+    bool hasContext = false;
+    std::function<void()> action;
+    void operator()() const
+    {
+        if (action && (!hasContext || context))
+            action();
+    }
+};
+Unopened pendingUnopened;
 
 class QuietLauncher : public QObject {
     Q_OBJECT
@@ -23,30 +40,48 @@ public:
 public slots:
     void open(const QUrl& url)
     {
+        const Unopened unopened = std::exchange(pendingUnopened, {});
         // Looked up at each call, as Qt does: the PATH is the one of the moment.
         const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (launcher.isEmpty()) {
             // Qt's own choice (another launcher, a portal); its messages are
-            // kept off the terminal with the rest of Qt's.
+            // kept off the terminal with the rest of Qt's. It says whether it
+            // found a way at all.
             QDesktopServices::unsetUrlHandler(kFileScheme);
-            QDesktopServices::openUrl(url);
+            const bool handedOver = QDesktopServices::openUrl(url);
             QDesktopServices::setUrlHandler(kFileScheme, this, "open");
+            if (!handedOver)
+                QMetaObject::invokeMethod(this, unopened, Qt::QueuedConnection);
             return;
         }
-        QProcess process;
-        process.setProgram(launcher);
+        // xdg-open's status is the one word on whether anything opens the
+        // file (3: no application for its type). It is waited for off the
+        // window's thread: the process tells its end through the event loop.
+        auto* process = new QProcess(this);
+        process->setProgram(launcher);
         // One argument, as Qt passes it: no shell sees the name.
-        process.setArguments({QString::fromUtf8(url.toEncoded())});
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.startDetached();
+        process->setArguments({QString::fromUtf8(url.toEncoded())});
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        connect(process, &QProcess::finished, this, [process, unopened](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (code != 0 || status != QProcess::NormalExit)
+                unopened();
+        });
+        connect(process, &QProcess::errorOccurred, this, [process, unopened](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            unopened();
+        });
+        process->start();
     }
 };
 
 } // namespace
 
-bool openDocument(const QString& fileName)
+bool openDocument(const QString& fileName, QObject* context, std::function<void()> unopened)
 {
     // A working directory that has been deleted (or cannot be named) has no
     // path: Qt would then make "/help.hlp" of the name, another file.
@@ -56,9 +91,12 @@ bool openDocument(const QString& fileName)
     const QString path = QDir(folder).absoluteFilePath(fileName);
     if (!QFileInfo::exists(path))
         return false;
+    pendingUnopened = {context, context != nullptr, std::move(unopened)};
     // A file URL goes to the desktop's own launcher (xdg-open and the like)
     // as one argument: no shell ever sees the name.
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Taken by our launcher, or left to a handler of the application's own.
+    pendingUnopened = {};
     return true;
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QString;
 
 // Hands a document to the desktop, which opens it with the program it
 // associates with the file's type. A bare name is taken in the current working
 // directory at the time of the call (not the program's folder). Returns
 // whether the file was there to be handed over: when it is missing, or the
-// working directory has been deleted meanwhile, nothing is opened. Whether
-// a program starts is not reported: the desktop tells the user about its own
-// failures.
-bool openDocument(const QString& fileName);
+// working directory has been deleted meanwhile, nothing is opened.
+//
+// Where the desktop turns out to have nothing to open it with (no launcher,
+// or the launcher ends with a failure, as xdg-open does for a type that no
+// application takes), `unopened` runs later, from the event loop, unless
+// `context` has gone by then. The call itself never waits for the launcher.
+bool openDocument(const QString& fileName, QObject* context = nullptr,
+                  std::function<void()> unopened = {});
 
 // Makes the application's file URLs (QDesktopServices::openUrl) go to the
 // desktop's launcher with its output going nowhere: xdg-open writes its

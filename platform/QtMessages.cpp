@@ -1,15 +1,36 @@
 #include "platform/QtMessages.h"
 
+#include <QString>
 #include <QtGlobal>
+
+#include <cstdlib>
+
+#include <locale.h>
 
 namespace {
 
+// Qt's own handler, and what the program's does before it.
 QtMessageHandler qtHandler = nullptr;
+bool quiet = false;
+void (*endForLostDisplay)() = nullptr;
 
-void dropUnlessFatal(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtFatalMsg && qtHandler)
+    // Qt's xcb plugin ends on a fatal message when it cannot connect, and
+    // says "The X11 connection broke" before it (or Xlib) ends the program
+    // on a broken connection.
+    if (endForLostDisplay && (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke"))))
+        endForLostDisplay();
+    if ((!quiet || type == QtFatalMsg) && qtHandler)
         qtHandler(type, context, message);
+}
+
+void installHandler()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(handle);
+    // Installed again (a second application object), Qt's stays.
+    if (previous != handle)
+        qtHandler = previous;
 }
 
 } // namespace
@@ -18,8 +39,26 @@ void keepQtMessagesOffTheTerminal()
 {
     if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
         return;
-    const QtMessageHandler previous = qInstallMessageHandler(dropUnlessFatal);
-    // Called again (a second application object), the first one's stays.
-    if (previous != dropUnlessFatal)
-        qtHandler = previous;
+    quiet = true;
+    installHandler();
+}
+
+void endOnLostDisplay(void (*end)())
+{
+    endForLostDisplay = end;
+    installHandler();
+}
+
+void keepLibrariesOffTheTerminal()
+{
+    ::setenv("PULSE_LOG_SYSLOG", "1", 0);
+    // Fontconfig reads the language from the locale's name and complains
+    // about one it cannot read ("LC_ALL=1234"); where the C library does not
+    // know the locale either, the program runs in "C" anyway.
+    if (qEnvironmentVariableIsEmpty("FC_LANG")) {
+        if (const locale_t regional = ::newlocale(LC_CTYPE_MASK, "", locale_t{}))
+            ::freelocale(regional);
+        else
+            ::setenv("FC_LANG", "pl", 1);
+    }
 }

@@ -10,3 +10,19 @@
 // Called first thing, before the application object is built, as Qt talks
 // while it connects to the display.
 void keepQtMessagesOffTheTerminal();
+
+// Where Qt finds the display gone (it cannot connect after all, or the
+// connection breaks later), Qt's own end (its text and an abort, or Xlib's
+// "XIO" lines) gives way to `end`, which says so in the program's way and
+// ends the program; it returns only when the display can be reached after
+// all, and Qt's handling then goes on. Called before the application object
+// is built, whatever the logging rules.
+void endOnLostDisplay(void (*end)());
+
+// Keeps the libraries that write on the terminal themselves, not through Qt,
+// from doing so in environments a user may well have: libpulse (its cookie
+// in a read-only home) writes to the system log instead, fontconfig is told
+// the interface's language where the locale's is one the system does not
+// know. Neither overrides what the user set for it. Called while the program
+// has one thread only: it changes the environment.
+void keepLibrariesOffTheTerminal();

@@ -62,9 +62,13 @@ public:
             screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        const QPoint place = placeToFit(frame, screen->availableGeometry());
-        if (place != frame.topLeft())
-            m_window->move(place);
+        // The frame around the window (title bar, borders) stays as it is.
+        const QSize decoration = frame.size() - m_window->size();
+        const QRect fitted = frameToFit(frame, screen->availableGeometry(), m_window->minimumSize() + decoration);
+        if (fitted.size() != frame.size())
+            m_window->resize(fitted.size() - decoration);
+        if (fitted.topLeft() != frame.topLeft())
+            m_window->move(fitted.topLeft());
     }
 
 protected:
@@ -107,18 +111,22 @@ private:
 
 } // namespace
 
-QPoint placeToFit(const QRect& frame, const QRect& area)
+QRect frameToFit(const QRect& frame, const QRect& area, const QSize& smallest)
 {
-    QPoint place = frame.topLeft();
-    if (frame.right() > area.right())
-        place.rx() -= frame.right() - area.right();
-    if (place.x() < area.left())
-        place.rx() = area.left();
-    if (frame.bottom() > area.bottom())
-        place.ry() -= frame.bottom() - area.bottom();
-    if (place.y() < area.top())
-        place.ry() = area.top();
-    return place;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()).expandedTo(smallest));
+    if (fitted.right() > area.right())
+        fitted.moveRight(area.right());
+    // Still wider than the area (a window that cannot be made smaller): its
+    // right end shows, where the close button is, unless the layout runs
+    // from right to left.
+    if (fitted.left() < area.left() && (fitted.width() <= area.width() || QGuiApplication::isRightToLeft()))
+        fitted.moveLeft(area.left());
+    if (fitted.bottom() > area.bottom())
+        fitted.moveBottom(area.bottom());
+    // The title bar shows in any case.
+    if (fitted.top() < area.top())
+        fitted.moveTop(area.top());
+    return fitted;
 }
 
 void keepOnScreen(QWidget* window)

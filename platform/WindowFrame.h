@@ -9,15 +9,19 @@ class QWidget;
 // normal state at once.
 void makeSizeableWithoutMaximise(QWidget* window);
 
-class QPoint;
 class QRect;
+class QSize;
 
 // Where a window's frame goes so that it lies inside the screen's available
 // area: moved just enough, and not at all when it already fits. A frame
-// larger than the area keeps its top left corner inside it.
-QPoint placeToFit(const QRect& frame, const QRect& area);
+// larger than the area is made as small as the area, but no smaller than
+// `smallest` (the frame around the window's minimum size); one that stays
+// larger keeps its top (the title bar) and its right end (the close button;
+// the left end in a right-to-left layout) inside.
+QRect frameToFit(const QRect& frame, const QRect& area, const QSize& smallest);
 
-// Each time the window is shown, it is moved as placeToFit says, once its
-// frame is known (a window manager adds its decoration only after the window
-// is mapped). The place it was given is kept wherever it fits.
+// Each time the window is shown, it is moved and made smaller as frameToFit
+// says, once its frame is known (a window manager adds its decoration only
+// after the window is mapped). The place and size it was given are kept
+// wherever they fit; a window of fixed size is only moved.
 void keepOnScreen(QWidget* window);

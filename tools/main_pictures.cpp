@@ -12,6 +12,10 @@
 //   <build tree>/tools/main_pictures --icon 48 out.png          the icon at 48 x 48
 //   <build tree>/tools/main_pictures --icon 26x32 out.png       ... or any size
 //   <build tree>/tools/main_pictures --icon-svg out.svg
+//   <build tree>/tools/main_pictures --key in.png out.png      the picture as the
+//                                window shows it: its background (the colour
+//                                of its bottom-left pixel) see-through; the
+//                                build does this for Image1.png
 // At a size of another shape than 26 x 32 the icon keeps its proportions and
 // stands in the middle.
 //
@@ -243,11 +247,27 @@ QSize parseSize(const QString& text)
     return {w, h};
 }
 
+// The colour of the bottom-left pixel made see-through wherever it is.
+QImage keyed(const QImage& original)
+{
+    QImage picture = original.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = picture.pixel(0, picture.height() - 1);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (line[x] == background)
+                line[x] = background & 0x00ffffffu;
+        }
+    }
+    return picture;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: main_pictures <folder>\n"
                          "       main_pictures --icon <size or WxH> <file.png>\n"
-                         "       main_pictures --icon-svg <file.svg>\n");
+                         "       main_pictures --icon-svg <file.svg>\n"
+                         "       main_pictures --key <in.png> <out.png>\n");
     return 2;
 }
 
@@ -267,6 +287,14 @@ int main(int argc, char* argv[])
         if (!size.isValid())
             return usage();
         return save(drawIcon(size), args[2]) ? 0 : 1;
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("--key")) {
+        const QImage original(args[1]);
+        if (original.isNull()) {
+            std::fprintf(stderr, "main_pictures: cannot read %s\n", qPrintable(args[1]));
+            return 1;
+        }
+        return save(keyed(original), args[2]) ? 0 : 1;
     }
     if (args.size() == 2 && args[0] == QLatin1String("--icon-svg"))
         return saveText(svgOf(iconShapes(), kIconBox), args[1]) ? 0 : 1;

@@ -1,12 +1,15 @@
 #include "ui/CommandLine.h"
 
 #include "platform/Display.h"
+#include "platform/QtMessages.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +25,28 @@ void write(std::FILE* stream, const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
+}
+
+QString& startedAs()
+{
+    static QString name;
+    return name;
+}
+
+int startArgc = 0;
+char** startArgv = nullptr;
+
+// The display was there a moment ago: should Qt find it gone, the line is the
+// one of a missing display, as it stands now.
+void endForLostDisplay()
+{
+    const QString problem = displayProblem(startArgc, startArgv);
+    if (problem.isEmpty())
+        return;
+    write(stderr, QStringLiteral("%1: %2\n").arg(startedAs(), problem));
+    // Straight out: without its display the program has nothing left to
+    // tidy that outlives it, and Qt's own way out would abort.
+    ::_exit(1);
 }
 
 } // namespace
@@ -51,5 +76,9 @@ std::optional<int> answerCommandLine(int argc, char** argv)
         write(stderr, QStringLiteral("%1: %2\n").arg(name, problem));
         return 1;
     }
+    startedAs() = name;
+    startArgc = argc;
+    startArgv = argv;
+    endOnLostDisplay(endForLostDisplay);
     return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
 #include "ui/Unit1.h"
-#include "ui/Unit2.h"
 
 #include <memory>
 
@@ -13,11 +12,10 @@ int main(int argc, char* argv[])
 
     TApplication application(argc, argv);
 
+    // The About window is made by the main window when first asked for, and
+    // goes before it at the end.
     const auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
-    // Destroyed before the main window, being created after it.
-    const auto form2 = std::make_unique<TForm2>(Form1);
-    Form2 = form2.get();
 
     return application.run(*Form1);
 }

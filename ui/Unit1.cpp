@@ -9,7 +9,6 @@
 #include "platform/MessageBoxes.h"
 #include "platform/ModalShow.h"
 #include "platform/OpenDocument.h"
-#include "platform/Picture.h"
 #include "platform/Selector.h"
 #include "platform/WindowFrame.h"
 #include "ui/HelpWindow.h"
@@ -18,6 +17,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QTextCursor>
 
 #include <array>
@@ -83,7 +83,8 @@ TForm1::TForm1(QWidget* parent)
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7})
         label->adjustSize();
 
-    ui->Image1->setPixmap(transparentPicture(QStringLiteral(":/Image1.png")));
+    // Made see-through around the resistors when the program is built.
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/Image1.png"), "PNG"));
     ui->Image1->setAccessibleName(QStringLiteral("Rysunek: rezystory z paskami"));
 
     m_announcement = new Announcement(this);
@@ -101,7 +102,11 @@ TForm1::TForm1(QWidget* parent)
     runHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The About window goes first, before any control of this one.
+    m_about.reset();
+}
 
 void TForm1::ClearResults()
 {
@@ -157,15 +162,23 @@ void TForm1::Zamknij1Click()
 void TForm1::Help1Click()
 {
     // The bare name: the help file is looked for in the working directory.
-    // Where there is none, the program's own help shows.
-    if (openDocument(QStringLiteral("help.hlp")))
-        return;
-    if (!m_help)
-        m_help = new HelpWindow(this);
-    m_help->showOnTop();
+    // Where there is none, or the desktop has nothing to open it with, the
+    // program's own help shows.
+    const auto ownHelp = [this] {
+        if (!m_help)
+            m_help = new HelpWindow(this);
+        m_help->showOnTop();
+    };
+    if (!openDocument(QStringLiteral("help.hlp"), this, ownHelp))
+        ownHelp();
 }
 
 void TForm1::About1Click()
 {
+    // Built the first time it is asked for: until then nothing of it shows.
+    if (!Form2) {
+        m_about = std::make_unique<TForm2>(this);
+        Form2 = m_about.get();
+    }
     showModal(*Form2);
 }

@@ -9,6 +9,7 @@
 
 class Announcement;
 class HelpWindow;
+class TForm2;
 class TMediaPlayer;
 
 namespace Ui {
@@ -50,6 +51,8 @@ private:
     // Says the result of "OK" to a screen reader.
     Announcement* m_announcement = nullptr;
     HelpWindow* m_help = nullptr;
+    // The About window, made at the first About.
+    std::unique_ptr<TForm2> m_about;
 };
 
 // The one main window, created first at start-up.

@@ -51,7 +51,11 @@ TForm2::TForm2(QWidget* parent)
     setAccessibleDescription(texts.join(QStringLiteral(". ")) + QLatin1Char('.'));
 }
 
-TForm2::~TForm2() = default;
+TForm2::~TForm2()
+{
+    if (Form2 == this)
+        Form2 = nullptr;
+}
 
 void TForm2::keyPressEvent(QKeyEvent* event)
 {

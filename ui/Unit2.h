@@ -26,5 +26,6 @@ private:
     std::unique_ptr<Ui::TForm2> ui;
 };
 
-// The one About window, created hidden at start-up after the main window.
+// The one About window, made hidden the first time About is chosen; null
+// before that and once it is gone.
 extern TForm2* Form2;

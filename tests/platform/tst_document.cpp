@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <memory>
 
 class TestOpenDocument : public QObject {
     Q_OBJECT
@@ -23,6 +26,8 @@ private slots:
     void withoutDesktopHandlerGoesOnQuietly();
     void deletedWorkingDirectoryOpensNothing();
     void quietLauncherGetsTheUrlAsOneArgument();
+    void unopenedWhenTheDesktopCannotOpenIt_data();
+    void unopenedWhenTheDesktopCannotOpenIt();
 
 private:
     DesktopRecorder m_desktop;
@@ -200,6 +205,70 @@ void TestOpenDocument::quietLauncherGetsTheUrlAsOneArgument()
     QCOMPARE(asked.toLocalFile(), QDir(directory.path()).absoluteFilePath(name));
     // The launcher is ours until the test's own recorder comes back in init().
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestOpenDocument::unopenedWhenTheDesktopCannotOpenIt_data()
+{
+    QTest::addColumn<QString>("launcher");   // the xdg-open on the PATH; empty: none at all
+    QTest::addColumn<bool>("contextGone");  // the caller is gone before the launcher ends
+    QTest::addColumn<bool>("unopened");
+
+    // xdg-open's status for a type that no application takes.
+    QTest::newRow("no application for the type") << QStringLiteral("exit 3") << false << true;
+    QTest::newRow("opened") << QStringLiteral("exit 0") << false << false;
+    QTest::newRow("opened, slowly") << QStringLiteral("sleep 0.3; exit 0") << false << false;
+    QTest::newRow("killed") << QStringLiteral("kill -9 $$") << false << true;
+    QTest::newRow("not a program") << QStringLiteral("not executable") << false << true;
+    // Nor anything else that Qt knows of on this platform.
+    QTest::newRow("no launcher at all") << QString() << false << true;
+    QTest::newRow("caller gone first") << QStringLiteral("sleep 0.3; exit 3") << true << false;
+}
+
+void TestOpenDocument::unopenedWhenTheDesktopCannotOpenIt()
+{
+    QFETCH(QString, launcher);
+    QFETCH(bool, contextGone);
+    QFETCH(bool, unopened);
+
+    QTemporaryDir launcherFolder;
+    QTemporaryDir directory;
+    QVERIFY(launcherFolder.isValid() && directory.isValid());
+    if (!launcher.isEmpty()) {
+        QFile file(QDir(launcherFolder.path()).filePath(QStringLiteral("xdg-open")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(launcher == QLatin1String("not executable") ? QByteArray("\x7f" "ELF") : "#!/bin/sh\n" + launcher.toUtf8() + '\n');
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    qputenv("PATH", launcherFolder.path().toUtf8());
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    keepDesktopLauncherQuiet();
+    const auto restoreHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    QVERIFY(QDir::setCurrent(directory.path()));
+    QFile file(QStringLiteral("help.hlp"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    auto caller = std::make_unique<QObject>();
+    int told = 0;
+    QVERIFY(openDocument(QStringLiteral("help.hlp"), caller.get(), [&told] { ++told; }));
+    // Never from inside the call: the caller carries on first.
+    QCOMPARE(told, 0);
+    if (contextGone)
+        caller.reset();
+    if (unopened) {
+        QTRY_COMPARE(told, 1);
+    } else {
+        // Long enough for the slowest launcher above to have ended.
+        QTest::qWait(800);
+        QCOMPARE(told, 0);
+    }
+    // Once only.
+    QTest::qWait(100);
+    QCOMPARE(told, unopened ? 1 : 0);
 }
 
 QTEST_MAIN(TestOpenDocument)

@@ -8,48 +8,62 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QTest>
 
 class TestFrameColours : public QObject {
     Q_OBJECT
 private slots:
-    void placeToFit_data();
-    void placeToFit();
+    void frameToFit_data();
+    void frameToFit();
     void contrastRatio_data();
     void contrastRatio();
     void readableOn_data();
     void readableOn();
 };
 
-void TestFrameColours::placeToFit_data()
+void TestFrameColours::frameToFit_data()
 {
     QTest::addColumn<QRect>("frame");
     QTest::addColumn<QRect>("area");
-    QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<QSize>("smallest");
+    QTest::addColumn<QRect>("expected");
 
     const QRect screen(0, 0, 640, 512);   // 1280 x 1024 at a scale of 2
-    QTest::newRow("fits: kept") << QRect(166, 107, 298, 137) << screen << QPoint(166, 107);
-    QTest::newRow("fits exactly: kept") << QRect(42, 0, 598, 512) << screen << QPoint(42, 0);
+    const QSize any(50, 40);
+    QTest::newRow("fits: kept") << QRect(166, 107, 298, 137) << screen << any << QRect(166, 107, 298, 137);
+    QTest::newRow("fits exactly: kept") << QRect(42, 0, 598, 512) << screen << any << QRect(42, 0, 598, 512);
     QTest::newRow("off the right: moved just enough")
-        << QRect(166, 107, 598, 300) << screen << QPoint(42, 107);
+        << QRect(166, 107, 598, 300) << screen << any << QRect(42, 107, 598, 300);
     QTest::newRow("off the bottom: moved just enough")
-        << QRect(247, 400, 300, 230) << screen << QPoint(247, 282);
-    QTest::newRow("off the left and top") << QRect(-30, -5, 100, 100) << screen << QPoint(0, 0);
-    QTest::newRow("off right and bottom") << QRect(600, 500, 100, 100) << screen << QPoint(540, 412);
-    QTest::newRow("wider than the area: its left edge shows")
-        << QRect(166, 107, 700, 100) << screen << QPoint(0, 107);
+        << QRect(247, 400, 300, 230) << screen << any << QRect(247, 282, 300, 230);
+    QTest::newRow("off the left and top") << QRect(-30, -5, 100, 100) << screen << any << QRect(0, 0, 100, 100);
+    QTest::newRow("off right and bottom") << QRect(600, 500, 100, 100) << screen << any << QRect(540, 412, 100, 100);
+    // 1024 x 768 at a scale of 2: the main window's frame is wider than the
+    // screen, and it can be made smaller (its contents then scroll).
+    const QRect small(0, 0, 512, 384);
+    QTest::newRow("wider than the area: made as wide")
+        << QRect(166, 107, 598, 295) << small << any << QRect(0, 89, 512, 295);
+    QTest::newRow("larger both ways: made as large")
+        << QRect(166, 107, 598, 500) << small << any << QRect(0, 0, 512, 384);
+    QTest::newRow("no smaller than its least size: the right end shows")
+        << QRect(166, 107, 598, 100) << small << QSize(560, 100) << QRect(-48, 107, 560, 100);
+    QTest::newRow("fixed size, taller than the area: the title bar shows")
+        << QRect(100, 50, 300, 500) << small << QSize(300, 500) << QRect(100, 0, 300, 500);
     // A panel at the top or left takes part of the screen.
-    QTest::newRow("area below a panel") << QRect(100, 10, 200, 100) << QRect(0, 30, 640, 482) << QPoint(100, 30);
+    QTest::newRow("area below a panel")
+        << QRect(100, 10, 200, 100) << QRect(0, 30, 640, 482) << any << QRect(100, 30, 200, 100);
     QTest::newRow("second screen to the right")
-        << QRect(1900, 107, 400, 200) << QRect(1280, 0, 800, 600) << QPoint(1680, 107);
+        << QRect(1900, 107, 400, 200) << QRect(1280, 0, 800, 600) << any << QRect(1680, 107, 400, 200);
 }
 
-void TestFrameColours::placeToFit()
+void TestFrameColours::frameToFit()
 {
     QFETCH(QRect, frame);
     QFETCH(QRect, area);
-    QFETCH(QPoint, expected);
-    QCOMPARE(::placeToFit(frame, area), expected);
+    QFETCH(QSize, smallest);
+    QFETCH(QRect, expected);
+    QCOMPARE(::frameToFit(frame, area, smallest), expected);
 }
 
 void TestFrameColours::contrastRatio_data()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's two windows, built as the program entry builds them: the main
-// window first, then the About window, which goes first at the end. Whatever
+// The program's two windows: the main window first, then the About window at
+// once (the program makes it at the first About), which goes first at the end. Whatever
 // box comes up while they are built (a tune that cannot be played where the
 // test runs) is noted and dismissed.
 

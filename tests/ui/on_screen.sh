@@ -3,7 +3,9 @@
 # (that of the frame) fits the screen, it is kept; at QT_SCALE_FACTOR=2 on
 # 1280 x 1024 (a screen of 640 x 512 to the program) it does not, and each
 # window is moved just enough for its frame to end at the screen's right
-# edge, its height kept where it was.
+# edge, its height kept where it was. On 1024 x 768 at a scale of 2 the main
+# window is wider than the screen: it is made as wide as the screen (its
+# contents scroll), and the About window is moved onto it.
 # usage: on_screen.sh TARVIK WORK_DIR TUNE
 set -euo pipefail
 tarvik=$(realpath "$1") work=$2 tune=$3
@@ -13,10 +15,12 @@ cp "$tune" "$work/muza.mid"
 source "$(dirname "$0")/../desktop.bash"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
-start_xvfb "$work" 1280x1024
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for xprop -root _NET_SUPPORTING_WM_CHECK
+desktop() {
+    stop_background
+    start_xvfb "$work" "$1"
+    start_openbox "$work"
+    read -r screen_w screen_h <<<"${1/x/ }"
+}
 
 status=0
 fail() {
@@ -64,30 +68,41 @@ check() {
     local what=$1 id=$2 given_x=$3 given_y=$4 moved=$5
     local fx fy fw fh
     read -r fx fy fw fh <<<"$(settled "$id")"
-    [ $((fx + fw)) -le 1280 ] && [ $((fy + fh)) -le 1024 ] && [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] ||
-        fail "$what: frame ${fw}x${fh}+${fx}+${fy} is not inside the screen"
+    [ $((fx + fw)) -le "$screen_w" ] && [ $((fy + fh)) -le "$screen_h" ] && [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] ||
+        fail "$what: frame ${fw}x${fh}+${fx}+${fy} is not inside the ${screen_w}x${screen_h} screen"
     # A pixel of rounding at a scale of 2.
-    if [ "$moved" = yes ]; then
-        [ $((fx + fw)) -ge 1278 ] || fail "$what: moved more than needed: frame ${fw}x${fh}+${fx}+${fy}"
-    else
+    case $moved in
+    yes)
+        [ $((fx + fw)) -ge $((screen_w - 2)) ] || fail "$what: moved more than needed: frame ${fw}x${fh}+${fx}+${fy}"
+        [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        ;;
+    no)
         [ "$fx" -eq "$given_x" ] || fail "$what: frame left at $fx, given $given_x"
-    fi
-    [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        ;;
+    shrunk)
+        # As wide as the screen, and no narrower; its height fits as it is.
+        [ "$fw" -ge $((screen_w - 2)) ] || fail "$what: made narrower than the screen: frame ${fw}x${fh}+${fx}+${fy}"
+        [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        ;;
+    esac
 }
 
-for scale in 1 2; do
+# SIZE SCALE MAIN ABOUT: how each window is expected to be placed.
+for setting in "1280x1024 1 no no" "1280x1024 2 yes yes" "1024x768 2 shrunk yes"; do
+    read -r size scale main_moved about_moved <<<"$setting"
+    [ "$size" = "${current_size:-}" ] || desktop "$size"
+    current_size=$size
     run "$scale" || continue
-    moved=no
-    [ "$scale" = 2 ] && moved=yes
-    check "main window at scale $scale" "$main" $((166 * scale)) $((107 * scale)) "$moved"
+    check "main window at scale $scale on $size" "$main" $((166 * scale)) $((107 * scale)) "$main_moved"
     xdotool windowactivate --sync "$main" key ctrl+a
-    wait_for window 'About...' || fail "scale $scale: no About window"
+    wait_for window 'About...' || fail "scale $scale on $size: no About window"
     about=$(window 'About...')
-    check "About window at scale $scale" "$about" $((247 * scale)) $((125 * scale)) "$moved"
+    check "About window at scale $scale on $size" "$about" $((247 * scale)) $((125 * scale)) "$about_moved"
     xdotool windowactivate --sync "$about" key alt+F4
     wait_for sh -c "! xdotool search --onlyvisible --name '^About...\$'"
     xdotool windowactivate --sync "$main" key ctrl+z
-    wait_for sh -c "! kill -0 $tarvik_pid" || fail "scale $scale: Ctrl+Z did not end the program"
+    wait_for sh -c "! kill -0 $tarvik_pid" || fail "scale $scale on $size: Ctrl+Z did not end the program"
     kill "$tarvik_pid" 2>/dev/null || true
     wait "$tarvik_pid" 2>/dev/null || true
 done

@@ -5,12 +5,16 @@
 # to start one leaks at exit), Help with no program to open help files, a
 # launcher that talks (as xdg-open does). Help hands the working folder's
 # help.hlp to the launcher; where there is none (or the folder has been
-# deleted), it shows the program's own help window, one however often it is
-# asked for, which Esc closes. The test starts its own X server and window
-# manager; keys go in as a person's would.
-# usage: quiet_terminal.sh TARVIK WORK_DIR
+# deleted), or where the desktop has nothing to open it with (no launcher,
+# or xdg-open with no application for the type), it shows the program's own
+# help window, one however often it is asked for, which Esc closes. With the
+# tune playing through a sound server, nothing is printed either with a
+# read-only home, with no home, or with a locale that is no language tag.
+# The test starts its own X server, window manager and PulseAudio; keys go
+# in as a person's would.
+# usage: quiet_terminal.sh TARVIK WORK_DIR TUNE
 set -euo pipefail
-tarvik=$(realpath "$1") work=$2
+tarvik=$(realpath "$1") work=$2 tune=$3
 
 rm -rf "$work"
 mkdir -p "$work/launcher" "$work/nothing" "$work/home"
@@ -133,4 +137,53 @@ if start "$work/home" "$work/nothing"; then
     [ -s "$work/opened" ] && fail "Help without a help file asked for: $(cat "$work/opened")"
     close_and_check "without a launcher"
 fi
+
+# A help.hlp, and nothing on the desktop that opens it: the program's own
+# help, as without the file.
+mkdir -p "$work/with-help"
+: >"$work/with-help/help.hlp"
+if start "$work/with-help" "$work/nothing"; then
+    own_help "help.hlp, no launcher"
+    close_and_check "help.hlp, no launcher"
+fi
+if [ ! -x /usr/bin/xdg-open ]; then
+    fail "xdg-open (package xdg-utils) is not installed: the desktop's own launcher is not tried"
+elif start "$work/with-help" "/usr/bin:/bin"; then
+    # xdg-open looks for an application in the data folders of the home
+    # and the system; Debian has none for application/winhlp.
+    own_help "help.hlp, xdg-open with no application for it"
+    close_and_check "help.hlp, xdg-open with no application for it"
+fi
+
+# Environments a user may well have, with the tune playing through a sound
+# server of the test's own (libpulse reads its cookie from the home).
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_pulseaudio "$work" >/dev/null
+cp "$tune" "$work/home/muza.mid"
+mkdir -p "$work/read-only-home"
+chmod 555 "$work/read-only-home"
+read_only_home=$work/read-only-home
+# Root writes wherever the mode bits say no; a folder of /proc refuses it too.
+[ "$(id -u)" -eq 0 ] && read_only_home=/proc/self/fdinfo
+
+# in_environment WHAT ENV...: started in the home with the tune, the given
+# environment (env's options and assignments) on top of the session's.
+in_environment() {
+    local what=$1 _
+    shift
+    (cd "$work/home" && exec env -u QT_LOGGING_RULES -u QT_LOGGING_CONF "$@" QT_QPA_PLATFORM=xcb "$tarvik") \
+        >"$work/tarvik.log" 2>&1 &
+    tarvik_pid=$!
+    pids+=("$tarvik_pid")
+    wait_for window 'Tarvik v1.0' || { fail "$what: the main window did not come up"; cat "$work/tarvik.log"; return; }
+    main=$(window 'Tarvik v1.0')
+    # The tune's output opens once the window is up.
+    wait_for sh -c "pactl list short sink-inputs | grep -q ." || fail "$what: the tune did not play"
+    close_and_check "$what"
+}
+in_environment "read-only home" HOME="$read_only_home"
+# (Where there is no HOME, the libraries take the account's home: kept to the test's.)
+in_environment "no home" -u HOME XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+in_environment "LC_ALL=1234" HOME="$work/home" LC_ALL=1234
 exit $status

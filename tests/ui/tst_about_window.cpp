@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QList>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -52,6 +53,7 @@ private slots:
 
     void aboutIsModal();
     void aboutOpensAgainWhereLeft();
+    void aboutMadeAtFirstUseGoesFirst();
     void helpAsksForTheWorkingDirectorysFile_data();
     void helpAsksForTheWorkingDirectorysFile();
     void helpWithoutFileShowsItsOwn_data();
@@ -133,7 +135,7 @@ void TestAboutWindow::whileAboutIsOpen(const std::function<void()>& whileOpen)
     m_aboutPoll = poll;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, this, [this, poll, whileOpen, tries = 0]() mutable {
-        if (!Form2->isVisible() || QApplication::activeWindow() != Form2) {
+        if (!Form2 || !Form2->isVisible() || QApplication::activeWindow() != Form2) {
             if (++tries > 500)   // never came up
                 poll->deleteLater();
             return;
@@ -239,6 +241,56 @@ void TestAboutWindow::aboutOpensAgainWhereLeft()
     QVERIFY(m_aboutRan);
     QCOMPARE(secondShownAt, movedTo);
     QCOMPARE(Form2->size(), QSize(416, 204));
+}
+
+void TestAboutWindow::aboutMadeAtFirstUseGoesFirst()
+{
+    // As the program entry builds them: the main window alone.
+    m_windows.reset();
+    QVERIFY(!Form2);
+    auto main = std::make_unique<TForm1>();
+    TForm1* const mainWindow = main.get();
+    Form1 = mainWindow;
+    const auto forget = qScopeGuard([] { Form1 = nullptr; });
+    mainWindow->show();
+    QVERIFY(QTest::qWaitForWindowActive(mainWindow));
+    QVERIFY(!Form2);
+    QVERIFY(mainWindow->findChildren<TForm2*>().isEmpty());
+
+    // Made at the first About, where it is laid out, whole for a screen reader.
+    const QPoint movedTo(333, 222);
+    QPoint firstShownAt;
+    QString description;
+    whileAboutIsOpen([&] {
+        firstShownAt = Form2->pos();
+        description = Form2->accessibleDescription();
+        Form2->move(movedTo);
+        QCoreApplication::processEvents();
+    });
+    pressKey(mainWindow, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_aboutRan);
+    QCOMPARE(firstShownAt, QPoint(247, 125));
+    QVERIFY2(description.startsWith(QStringLiteral("Program TARVIK v1.0 by ")), qPrintable(description));
+    QVERIFY(description.contains(QStringLiteral("E-mail:")));
+    TForm2* const made = Form2;
+    QVERIFY(made && !made->isVisible());
+
+    // Kept from then on: the same window, where it was left.
+    QPoint secondShownAt;
+    whileAboutIsOpen([&] { secondShownAt = Form2->pos(); });
+    pressKey(mainWindow, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_aboutRan);
+    QCOMPARE(Form2, made);
+    QCOMPARE(secondShownAt, movedTo);
+
+    // At the end it goes first, while the main window still has its controls.
+    bool mainWindowWhole = false;
+    QObject::connect(made, &QObject::destroyed, this, [&mainWindowWhole, mainWindow] {
+        mainWindowWhole = mainWindow->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")) != nullptr;
+    });
+    main.reset();
+    QVERIFY(mainWindowWhole);
+    QVERIFY(!Form2);
 }
 
 void TestAboutWindow::helpAsksForTheWorkingDirectorysFile_data()

@@ -75,6 +75,12 @@ void TestHelpText::pageHoldsTheTable()
     for (const char* part : {"Tarvik — pomoc", "Brak", "Ctrl+H", "Ctrl+A", "Ctrl+Z", "Muzyka", "muza.mid", "help.hlp",
                              "Tab", "Orca"})
         QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    // A field's name ("2 pasek") is never broken across two lines (the raw
+    // text keeps the non-breaking spaces that the plain one makes spaces).
+    const QString raw = document.toRawText();
+    QVERIFY(raw.contains(QStringLiteral("2\u00a0pasek")));
+    const QRegularExpression breakable(QStringLiteral("\\d[ \\t\\n\\x{2029}]+pasek"));
+    QVERIFY2(!breakable.match(raw).hasMatch(), qPrintable(breakable.match(raw).captured()));
 }
 
 QTEST_MAIN(TestHelpText)
