@@ -4,10 +4,10 @@
 
 #include <string>
 
-// FluidSynth, loaded by the thread that builds the tune's engine rather than
-// with the program: the library and the forty it brings (codecs, sound
-// servers, SDL) take longer to map than the application object takes to
-// build, and the window need not wait for them.
+// FluidSynth, loaded by the engine's worker rather than with the program: the
+// library and the forty it brings (codecs, sound servers, SDL) take longer to
+// map than the application object takes to build, and the window need not
+// wait for them.
 //
 // Every FluidSynth function the engine calls, with FluidSynth's own name and
 // type. Add a name to the list to use it.
@@ -54,5 +54,5 @@ struct FluidSynthLibrary {
 
 // Loads FluidSynth from the shared object of that name the first time it is
 // asked for, from any thread; later calls return the same. Null when it
-// cannot be loaded; why (the loader's own words) is then in *error.
-const FluidSynthLibrary* loadFluidSynth(const std::string& name, std::string* error = nullptr);
+// cannot be loaded; why (the loader's own words) is then in error.
+const FluidSynthLibrary* loadFluidSynth(const std::string& name, std::string& error);
