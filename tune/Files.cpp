@@ -31,60 +31,32 @@ std::string systemError(int error)
 // A file opened for reading only when it is a regular file. It is opened
 // without blocking, so that a FIFO (which would wait for a writer for ever)
 // or a device is refused before anything is read from it.
-class RegularFile {
-public:
+struct RegularFile {
     enum Problem { None, Missing, Folder, NotRegular, Unreadable };
 
-    explicit RegularFile(const std::string& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    explicit RegularFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
         struct stat info {};
-        if (m_fd < 0) {
-            m_error = errno;
-            problem = m_error == ENOENT || m_error == ENOTDIR ? Missing : Unreadable;
-        } else if (::fstat(m_fd, &info) != 0) {
-            m_error = errno;
-            problem = Unreadable;
-        } else if (S_ISDIR(info.st_mode)) {
+        if (fd < 0 || ::fstat(fd, &info) != 0)
+            problem = (error = errno) == ENOENT || error == ENOTDIR ? Missing : Unreadable;
+        else if (S_ISDIR(info.st_mode))
             problem = Folder;
-        } else if (!S_ISREG(info.st_mode)) {
+        else if (!S_ISREG(info.st_mode))
             problem = NotRegular;
-        } else {
-            size = static_cast<std::uint64_t>(info.st_size);
-        }
+        size = static_cast<std::uint64_t>(info.st_size);
     }
     ~RegularFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (fd >= 0)
+            ::close(fd);
     }
     RegularFile(const RegularFile&) = delete;
     RegularFile& operator=(const RegularFile&) = delete;
 
-    std::string error() const { return systemError(m_error); }
-
-    // n bytes at offset at; false on a failure or a short read.
-    bool read(std::uint64_t at, void* out, std::size_t n) const
-    {
-        return ::pread(m_fd, out, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
-    }
-    ssize_t readSome(void* out, std::size_t n)
-    {
-        ssize_t got;
-        do
-            got = ::read(m_fd, out, n);
-        while (got < 0 && errno == EINTR);
-        if (got < 0)
-            m_error = errno;
-        return got;
-    }
-
+    const int fd;
     Problem problem = None;
+    int error = 0;
     std::uint64_t size = 0;
-
-private:
-    int m_fd;
-    int m_error = 0;
 };
 
 std::string quoted(const std::string& path)
@@ -96,29 +68,30 @@ std::string quoted(const std::string& path)
 
 std::vector<std::uint8_t> readTuneFile(const std::string& path)
 {
-    RegularFile file(path);
+    const RegularFile file(path);
     switch (file.problem) {
     case RegularFile::None: break;
     case RegularFile::Missing: throw TuneError("nie ma takiego pliku");
     case RegularFile::Folder: throw TuneError("to folder, a nie plik");
     case RegularFile::NotRegular: throw TuneError("to nie jest zwykły plik");
-    case RegularFile::Unreadable: throw TuneError("nie można odczytać pliku: " + file.error());
+    case RegularFile::Unreadable: throw TuneError("nie można odczytać pliku: " + systemError(file.error));
     }
-    const TuneError tooLarge("plik jest za duży jak na melodię (najwyżej "
-                             + std::to_string(kLargestTune / (1024 * 1024)) + " MiB)");
+    const TuneError tooLarge("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune >> 20)
+                             + " MiB)");
     if (file.size > kLargestTune)
         throw tooLarge;
     // One byte more than is allowed tells a file that has grown since.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size) + 1);
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = file.readSome(bytes.data() + filled, bytes.size() - filled);
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n < 0)
-            throw TuneError("nie można odczytać pliku: " + file.error());
+            throw TuneError("nie można odczytać pliku: " + systemError(errno));
         if (n == 0)
             break;
-        filled += static_cast<std::size_t>(n);
-        if (filled > kLargestTune)
+        if ((filled += static_cast<std::size_t>(n)) > kLargestTune)
             throw tooLarge;
         if (filled == bytes.size())
             bytes.resize(std::min(bytes.size() * 2, kLargestTune + 1));
@@ -136,10 +109,10 @@ std::string soundBankProblem(const std::string& path)
     case RegularFile::Missing: return "nie ma banku brzmień " + quoted(path);
     case RegularFile::Folder:
     case RegularFile::NotRegular: return bank + " nie jest zwykłym plikiem";
-    case RegularFile::Unreadable: return "nie można odczytać banku brzmień " + quoted(path) + ": " + file.error();
+    case RegularFile::Unreadable: return "nie można odczytać banku brzmień " + quoted(path) + ": " + systemError(file.error);
     }
     unsigned char head[12];
-    if (file.size < sizeof head || !file.read(0, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0
+    if (::pread(file.fd, head, sizeof head, 0) != sizeof head || std::memcmp(head, "RIFF", 4) != 0
         || (std::memcmp(head + 8, "sfbk", 4) != 0 && std::memcmp(head + 8, "DLS ", 4) != 0))
         return bank + " nie jest plikiem SoundFont ani DLS";
     // A bank cut short (an interrupted download) FluidSynth would refuse only

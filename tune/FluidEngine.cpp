@@ -11,7 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -36,8 +36,8 @@ constexpr std::int64_t kOutputGone = 200'000'000;
 // has sounded nothing for this long is closed, and the next play opens it.
 constexpr auto kIdleOutput = std::chrono::seconds(2);
 // How long destroying the engine waits for its worker: enough for one that is
-// done, not for the output's last write (up to a period), which the worker
-// sees to by itself, or the end of the process cuts short.
+// done, not for an output's last write, which the worker sees to by itself
+// or the end of the process cuts short.
 constexpr auto kCloseWait = std::chrono::milliseconds(50);
 
 const std::string kNoSynth = "nie można uruchomić syntezatora FluidSynth";
@@ -47,11 +47,15 @@ std::string driverList(const std::vector<std::string>& drivers)
     std::string list;
     for (std::size_t i = 0; i < drivers.size(); ++i) {
         const std::string& d = drivers[i];
-        if (i > 0)
-            list += i + 1 == drivers.size() ? " i " : ", ";
+        list += i == 0 ? "" : i + 1 == drivers.size() ? " i " : ", ";
         list += d == "pulseaudio" ? "PulseAudio" : d == "alsa" ? "ALSA" : d;
     }
     return list;
+}
+
+std::string noOutput(const std::vector<std::string>& drivers)
+{
+    return "nie można otworzyć wyjścia dźwięku (próbowano " + driverList(drivers) + ")";
 }
 
 std::string bankAtOpen(const EngineOptions& options)
@@ -64,19 +68,19 @@ void discardGlibLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 } // namespace
 
-// One audio output. Its callback renders the synthesiser only once the worker
-// has taken it: one that opens after it was given up renders silence until
-// the thread that opened it closes it again.
+// One audio output, while it opens and once it is open. Its callback renders
+// the synthesiser only once the worker has taken it: one that opens after it
+// was given up renders silence until the thread that opened it closes it.
 struct Output {
     FluidEngine::Shared* shared = nullptr;
     fluid_audio_driver_t* driver = nullptr;
+    bool opened = false;    // under the engine's mutex, as is
+    bool abandoned = false; // this
     std::atomic<bool> live{false};
 };
 
 struct FluidEngine::Shared {
-    Shared(EngineOptions o, std::function<void(const std::string&)> p) : options(std::move(o)), tellProblem(std::move(p))
-    {
-    }
+    Shared(EngineOptions o, std::function<void(const std::string&)> p) : options(std::move(o)), tellProblem(std::move(p)) {}
     ~Shared()
     {
         // Every output is closed by now; the rest goes in FluidSynth's order.
@@ -98,19 +102,18 @@ struct FluidEngine::Shared {
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
 
-    std::mutex mutex; // for all below up to the atomics
+    std::mutex mutex; // for what follows, up to the atomics
     std::condition_variable changed;
     const std::function<void(const std::string&)> tellProblem;
     std::deque<Command> queue;
-    unsigned done = 0;   // commands done
-    bool built = false;  // everything is ready, the bank loaded
+    bool built = false;  // ready to sound, the bank loaded
     bool failed = false; // the engine plays nothing
     bool quit = false;
     bool workerDone = false;
 
     // Also read by the owner and the audio callback, which take no lock.
-    std::atomic<unsigned> doneCount{0}; // as done
-    std::atomic<bool> running{false};   // the player plays
+    std::atomic<unsigned> done{0};  // commands done
+    std::atomic<bool> running{false}; // the player plays
     std::atomic<bool> loaded{false};
     // A stop closes the gate and counts itself; whichever thread renders then
     // silences the synthesiser before its next block, after the last event
@@ -118,9 +121,9 @@ struct FluidEngine::Shared {
     std::atomic<bool> gateOpen{false};
     std::atomic<unsigned> stops{0};
     std::atomic<bool> endReleased{true};
-    std::atomic<std::int64_t> endTick{0};      // the length
-    std::atomic<int> tick{0};                  // the player's position
-    std::atomic<std::int64_t> outputErrorAt{0}; // ns; 0: none since the last rendering
+    std::atomic<std::int64_t> endTick{0};       // the length
+    std::atomic<int> tick{0};                   // the player's position
+    std::atomic<std::int64_t> outputErrorAt{0}; // ns; 0: none since the last block
 
     // Of whichever thread renders.
     unsigned stopsSeen = 0;
@@ -137,12 +140,10 @@ thread_local Shared* t_outputOf = nullptr;
 thread_local bool* t_samplesOutside = nullptr;
 
 // FluidSynth's audio drivers end their thread when writing fails (the sound
-// server has gone away), and say so only in the log, from that thread. An
-// error logged while the thread renders is cleared when the rendering
-// returns; one that the thread logs after it and then renders no more means
-// the output is gone. The bank's load, likewise, takes a bank whose sample
-// headers point past its sample data (and then plays nothing of them), and
-// says so only in a warning.
+// server has gone away) and say so only in the log, from that thread: an
+// error it logs and then renders no more after means the output is gone. The
+// bank's load, likewise, takes a bank whose sample headers point past its
+// sample data, plays nothing of those samples, and says so only in a warning.
 void fluidLog(int level, const char* message, void*)
 {
     if (level <= FLUID_ERR && t_outputOf) {
@@ -171,9 +172,8 @@ void silenceLibraries(const FluidSynthLibrary& fs)
 int passEvent(void* data, fluid_midi_event_t* event)
 {
     auto* s = static_cast<Shared*>(data);
-    if (!s->gateOpen.load(std::memory_order_acquire))
-        return FLUID_OK;
-    return s->fs->fluid_synth_handle_midi_event(s->synth, event);
+    return s->gateOpen.load(std::memory_order_acquire) ? s->fs->fluid_synth_handle_midi_event(s->synth, event)
+                                                       : FLUID_OK;
 }
 
 int noteTick(void* data, int tick)
@@ -182,16 +182,17 @@ int noteTick(void* data, int tick)
     return FLUID_OK;
 }
 
-int renderBlock(Shared& s, int frames, int nfx, float* fx[], int nout, float* out[])
+// Renders the next block of the engine, or silence without one.
+int renderBlock(Shared* engine, int frames, int nfx, float* fx[], int nout, float* out[])
 {
     // fluid_synth_process adds to what the buffers hold.
     for (int i = 0; i < nout; ++i)
         std::fill_n(out[i], frames, 0.0f);
     for (int i = 0; i < nfx; ++i)
         std::fill_n(fx[i], frames, 0.0f);
-    s.outputErrorAt.store(0, std::memory_order_relaxed);
-    if (!s.loaded.load(std::memory_order_acquire))
+    if (!engine || !engine->loaded.load(std::memory_order_acquire))
         return FLUID_OK; // the tune's clock waits for the bank
+    Shared& s = *engine;
     const FluidSynthLibrary& fs = *s.fs;
     // A stop silences at once: no release, no reverb left ringing.
     if (const unsigned stops = s.stops.load(std::memory_order_acquire); stops != s.stopsSeen) {
@@ -229,15 +230,9 @@ int renderBlock(Shared& s, int frames, int nfx, float* fx[], int nout, float* ou
 int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[])
 {
     auto* output = static_cast<Output*>(data);
-    if (!output->live.load(std::memory_order_acquire)) {
-        for (int i = 0; i < nout; ++i)
-            std::fill_n(out[i], len, 0.0f);
-        for (int i = 0; i < nfx; ++i)
-            std::fill_n(fx[i], len, 0.0f);
-        return FLUID_OK;
-    }
-    t_outputOf = output->shared;
-    return renderBlock(*output->shared, len, nfx, fx, nout, out);
+    if (output->live.load(std::memory_order_acquire))
+        t_outputOf = output->shared;
+    return renderBlock(t_outputOf, len, nfx, fx, nout, out);
 }
 
 bool quitting(Shared& s)
@@ -253,40 +248,28 @@ bool quitting(Shared& s)
 // ever open, the thread closes it again itself.
 std::shared_ptr<Output> openOutput(const std::shared_ptr<Shared>& s, bool& timedOut)
 {
-    struct Opening {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool done = false;
-        bool abandoned = false;
-        fluid_audio_driver_t* driver = nullptr;
-    };
     for (const std::string& name : s->options.audioDrivers) {
-        if (quitting(*s))
-            return nullptr;
-        if (s->fs->fluid_settings_setstr(s->settings, "audio.driver", name.c_str()) != FLUID_OK)
+        if (quitting(*s) || s->fs->fluid_settings_setstr(s->settings, "audio.driver", name.c_str()) != FLUID_OK)
             continue; // not built into this FluidSynth
         s->outputErrorAt.store(0, std::memory_order_relaxed);
         auto output = std::make_shared<Output>();
         output->shared = s.get();
-        auto opening = std::make_shared<Opening>();
-        std::thread([s, output, opening] {
+        std::thread([s, output] {
             fluid_audio_driver_t* driver = s->fs->new_fluid_audio_driver2(s->settings, audioCallback, output.get());
-            std::unique_lock lock(opening->mutex);
-            if (opening->abandoned) {
+            std::unique_lock lock(s->mutex);
+            output->driver = driver;
+            output->opened = true;
+            s->changed.notify_all();
+            if (output->abandoned) {
                 lock.unlock();
                 s->fs->delete_fluid_audio_driver(driver);
-                return;
             }
-            opening->driver = driver;
-            opening->done = true;
-            opening->opened.notify_all();
         }).detach();
-        std::unique_lock lock(opening->mutex);
-        if (!opening->opened.wait_for(lock, kOutputAnswer, [&] { return opening->done; })) {
-            opening->abandoned = true;
+        std::unique_lock lock(s->mutex);
+        if (!s->changed.wait_for(lock, kOutputAnswer, [&] { return output->opened; })) {
+            output->abandoned = true;
             timedOut = true;
-        } else if (opening->driver) {
-            output->driver = opening->driver;
+        } else if (output->driver) {
             output->live.store(true, std::memory_order_release);
             return output;
         }
@@ -318,7 +301,6 @@ std::string loadBank(Shared& s, const std::string& bank)
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
         t_samplesOutside = &samplesOutside;
         loaded = s.fs->fluid_synth_sfload(s.synth, bank.c_str(), 1) != FLUID_FAILED;
-        t_samplesOutside = nullptr;
     }).join();
     if (!loaded)
         return "FluidSynth nie może wczytać banku brzmień \u201E" + bank + "\u201D";
@@ -333,26 +315,29 @@ std::string loadBank(Shared& s, const std::string& bank)
 std::string build(const std::shared_ptr<Shared>& s, std::shared_ptr<Output>& output)
 {
     std::string why;
-    const FluidSynthLibrary* fs = loadFluidSynth(s->options.library, why);
+    const FluidSynthLibrary* fs = s->fs = loadFluidSynth(s->options.library, why);
     if (!fs)
         return "nie można załadować biblioteki FluidSynth: " + why;
-    s->fs = fs;
     silenceLibraries(*fs);
     fluid_settings_t* settings = s->settings = fs->new_fluid_settings();
     if (!settings)
         return kNoSynth;
-    // Only the presets the tune asks for are read from the bank, so a large
-    // bank that a user installed does not slow the start.
-    fs->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    const std::pair<const char*, int> numbers[] = {
+        // Only the presets the tune asks for are read from the bank, so a
+        // large bank that a user installed does not slow the start.
+        {"synth.dynamic-sample-loading", 1},
+        // A few voices sound at once in a background tune; fewer voices and
+        // no chorus make the synthesiser quicker to build and lighter to run.
+        {"synth.polyphony", 64},
+        {"synth.chorus.active", 0},
+        // Large periods keep the audio thread's wake-ups (and its CPU) low;
+        // two of them keep what is still queued after a stop short (0.1 s).
+        {"audio.period-size", 4096},
+        {"audio.periods", 2},
+    };
+    for (const auto& [name, value] : numbers)
+        fs->fluid_settings_setint(settings, name, value);
     fs->fluid_settings_setnum(settings, "synth.gain", kFluidGain);
-    // A few voices sound at once in a background tune; fewer voices and no
-    // chorus make the synthesiser quicker to build and lighter to run.
-    fs->fluid_settings_setint(settings, "synth.polyphony", 64);
-    fs->fluid_settings_setint(settings, "synth.chorus.active", 0);
-    // Large periods keep the audio thread's wake-ups (and its CPU) low; two of
-    // them keep what is still queued after a stop short (about 0.1 s).
-    fs->fluid_settings_setint(settings, "audio.period-size", 4096);
-    fs->fluid_settings_setint(settings, "audio.periods", 2);
     // Left to itself, the PulseAudio output sets the stream's role in the
     // environment from the thread that opens it, while other threads may be
     // reading the environment; the application object sets it beforehand.
@@ -371,10 +356,8 @@ std::string build(const std::shared_ptr<Shared>& s, std::shared_ptr<Output>& out
     }
     // Unless the open looked at it: the library may name another bank than
     // it was built with.
-    if (bank != bankAtOpen(s->options)) {
-        if (std::string problem = soundBankProblem(bank); !problem.empty())
-            return problem;
-    }
+    if (std::string problem = bank == bankAtOpen(s->options) ? "" : soundBankProblem(bank); !problem.empty())
+        return problem;
     s->synth = fs->new_fluid_synth(settings);
     s->player = s->synth ? fs->new_fluid_player(s->synth) : nullptr;
     if (!s->player)
@@ -385,14 +368,13 @@ std::string build(const std::shared_ptr<Shared>& s, std::shared_ptr<Output>& out
         return "odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię";
     // The player exists before the audio thread starts rendering the synth;
     // the output renders silence while the bank loads.
-    if (!s->options.audioDrivers.empty() && !quitting(*s)) {
+    if (!s->options.audioDrivers.empty()) {
         bool timedOut = false;
-        output = openOutput(s, timedOut);
-        if (!output && timedOut)
+        if (!(output = openOutput(s, timedOut)) && timedOut)
             return "serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
                    + " sekund (próbowano " + driverList(s->options.audioDrivers) + ")";
         if (!output)
-            return "nie można otworzyć wyjścia dźwięku (próbowano " + driverList(s->options.audioDrivers) + ")";
+            return noOutput(s->options.audioDrivers);
     }
     return quitting(*s) ? std::string() : loadBank(*s, bank);
 }
@@ -419,17 +401,14 @@ void perform(const std::shared_ptr<Shared>& s, Command command, std::shared_ptr<
         if (output && outputGone(*s))
             closeOutput(*s, output);
         bool timedOut = false;
-        if (!output)
-            output = openOutput(s, timedOut);
-        if (!output)
+        if (!output && !(output = openOutput(s, timedOut)))
             return; // a play whose output does not open again comes to nothing
     }
     s->endReleased.store(false, std::memory_order_relaxed);
     s->gateOpen.store(true, std::memory_order_release);
-    if (s->fs->fluid_player_play(s->player) == FLUID_OK)
-        s->running.store(true);
-    else
-        s->gateOpen.store(false, std::memory_order_release);
+    const bool playing = s->fs->fluid_player_play(s->player) == FLUID_OK;
+    s->gateOpen.store(playing, std::memory_order_release);
+    s->running.store(playing);
 }
 
 // The worker: builds the engine, then does what it is asked, in order, and
@@ -454,16 +433,14 @@ void work(const std::shared_ptr<Shared>& s)
         s->changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return s->quit || !s->queue.empty(); });
         if (s->quit)
             break;
+        std::optional<Command> command;
         if (!s->queue.empty()) {
-            const Command command = s->queue.front();
+            command = s->queue.front();
             s->queue.pop_front();
-            lock.unlock();
-            perform(s, command, output);
-            lock.lock();
-            s->doneCount.store(++s->done, std::memory_order_release);
-            s->changed.notify_all();
         }
         lock.unlock();
+        if (command)
+            perform(s, *command, output);
         // What still sounds after the end dies away by itself; the player
         // itself stays busy meanwhile.
         if (s->running.load()
@@ -475,6 +452,10 @@ void work(const std::shared_ptr<Shared>& s)
         if (output && (outputGone(*s) || Clock::now() - lastSound > kIdleOutput))
             closeOutput(*s, output);
         lock.lock();
+        if (command) {
+            s->done.fetch_add(1, std::memory_order_release);
+            s->changed.notify_all();
+        }
     }
     lock.unlock();
     closeOutput(*s, output);
@@ -501,10 +482,7 @@ FluidEngine::~FluidEngine()
     // itself, or with the process.
     const bool done = m_shared->changed.wait_for(lock, kCloseWait, [this] { return m_shared->workerDone; });
     lock.unlock();
-    if (done)
-        m_worker.join();
-    else
-        m_worker.detach();
+    done ? m_worker.join() : m_worker.detach();
 }
 
 std::string FluidEngine::problemAtOpen() const
@@ -515,7 +493,7 @@ std::string FluidEngine::problemAtOpen() const
             return problem;
     }
     if (!options.audioDrivers.empty() && guessAudioOutput(options) == OutputGuess::None)
-        return "nie można otworzyć wyjścia dźwięku (próbowano " + driverList(options.audioDrivers) + ")";
+        return noOutput(options.audioDrivers);
     return {};
 }
 
@@ -545,7 +523,7 @@ std::int64_t FluidEngine::position()
 {
     // Until the worker has done what was asked, the tune stands where it was
     // asked to start.
-    if (!m_playing || m_shared->doneCount.load(std::memory_order_acquire) != m_asked)
+    if (!m_playing || m_shared->done.load(std::memory_order_acquire) != m_asked)
         return m_position;
     const std::int64_t tick = std::clamp<std::int64_t>(m_shared->tick.load(std::memory_order_relaxed), 0, m_length);
     // At the end, or a play that came to nothing.
@@ -591,5 +569,5 @@ void FluidEngine::render(int frames, float* left, float* right)
         m_shared->changed.wait(lock, [this] { return m_shared->failed || (m_shared->built && m_shared->done == m_asked); });
     }
     float* out[] = {left, right};
-    renderBlock(*m_shared, frames, 0, nullptr, 2, out);
+    renderBlock(m_shared.get(), frames, 0, nullptr, 2, out);
 }

@@ -5,73 +5,41 @@
 
 namespace {
 
-class Reader {
-public:
-    Reader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
-        : m_bytes(bytes), m_pos(begin), m_end(end)
-    {
-    }
+// Reads bytes [pos, end) of a file; each read says whether it was all there.
+struct Reader {
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos;
+    std::size_t end;
 
-    bool atEnd() const { return m_pos >= m_end; }
-    std::size_t remaining() const { return m_end - m_pos; }
-    std::size_t pos() const { return m_pos; }
-
-    bool byte(std::uint8_t& out)
-    {
-        if (atEnd())
-            return false;
-        out = m_bytes[m_pos++];
-        return true;
-    }
-
-    bool skip(std::size_t n)
-    {
-        if (remaining() < n)
-            return false;
-        m_pos += n;
-        return true;
-    }
-
-    // The next n bytes, which the caller has made sure are there.
-    const std::uint8_t* data() const { return m_bytes.data() + m_pos; }
-
+    bool atEnd() const { return pos >= end; }
+    std::size_t remaining() const { return end - pos; }
+    const std::uint8_t* data() const { return bytes.data() + pos; }
+    bool skip(std::size_t n) { return remaining() >= n && (pos += n, true); }
+    bool byte(std::uint8_t& out) { return !atEnd() && (out = bytes[pos++], true); }
     bool u32(std::uint32_t& out)
-    {
-        if (remaining() < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i)
-            out = (out << 8) | m_bytes[m_pos++];
-        return true;
-    }
-
-    // A variable-length quantity: at most four bytes, seven bits each.
-    bool quantity(std::uint32_t& out)
     {
         out = 0;
         for (int i = 0; i < 4; ++i) {
             std::uint8_t b;
             if (!byte(b))
                 return false;
-            out = (out << 7) | (b & 0x7F);
-            if (!(b & 0x80))
-                return true;
+            out = (out << 8) | b;
         }
-        return false;
-    }
-
-    bool tag(const char* name)
-    {
-        if (remaining() < 4 || !std::equal(name, name + 4, data()))
-            return false;
-        m_pos += 4;
         return true;
     }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_pos;
-    std::size_t m_end;
+    // A variable-length quantity: at most four bytes, seven bits each.
+    bool quantity(std::uint32_t& out)
+    {
+        out = 0;
+        std::uint8_t b = 0x80;
+        for (int i = 0; i < 4 && (b & 0x80); ++i) {
+            if (!byte(b))
+                return false;
+            out = (out << 7) | (b & 0x7F);
+        }
+        return !(b & 0x80);
+    }
+    bool tag(const char* name) { return remaining() >= 4 && std::equal(name, name + 4, data()) && skip(4); }
 };
 
 [[noreturn]] void damaged(const std::string& what)
@@ -168,7 +136,7 @@ std::string printableTag(const std::uint8_t* tag)
 
 MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
 {
-    Reader in(bytes, 0, bytes.size());
+    Reader in{bytes, 0, bytes.size()};
     std::uint32_t headerLength;
     if (!in.tag("MThd") || !in.u32(headerLength))
         throw TuneError("to nie jest standardowy plik MIDI");
@@ -211,7 +179,7 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
         in.u32(length);
         if (in.remaining() < length)
             damaged("ścieżka " + std::to_string(number) + " jest ucięta");
-        const std::int64_t ticks = trackLength(Reader(bytes, in.pos(), in.pos() + length), number);
+        const std::int64_t ticks = trackLength(Reader{bytes, in.pos, in.pos + length}, number);
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
             damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");

@@ -11,10 +11,11 @@
 
 namespace {
 
+// A setting given other than as "default".
 std::optional<std::string> setting(const EngineOptions& options, const char* name)
 {
     for (const auto& [key, value] : options.settings) {
-        if (key == name)
+        if (key == name && value != "default")
             return value;
     }
     return std::nullopt;
@@ -53,7 +54,7 @@ OutputGuess pulseServer(const std::string& server)
 
 OutputGuess pulseAudio(const EngineOptions& options)
 {
-    if (const auto server = setting(options, "audio.pulseaudio.server"); server && *server != "default")
+    if (const auto server = setting(options, "audio.pulseaudio.server"))
         return pulseServer(*server);
     if (const char* server = std::getenv("PULSE_SERVER"); server && *server)
         return pulseServer(server);
@@ -65,20 +66,17 @@ OutputGuess pulseAudio(const EngineOptions& options)
 // What ALSA's "default" would play on; a named device is not looked at.
 OutputGuess alsa(const EngineOptions& options)
 {
-    if (const auto device = setting(options, "audio.alsa.device"); device && *device != "default")
+    if (setting(options, "audio.alsa.device"))
         return OutputGuess::Unknown;
-    DIR* folder = ::opendir("/dev/snd");
-    if (!folder)
-        return OutputGuess::None;
     OutputGuess found = OutputGuess::None;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') {
-            found = OutputGuess::There;
-            break;
+    if (DIR* folder = ::opendir("/dev/snd")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("pcmC", 0) == 0 && name.back() == 'p')
+                found = OutputGuess::There;
         }
+        ::closedir(folder);
     }
-    ::closedir(folder);
     return found;
 }
 

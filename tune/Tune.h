@@ -1,13 +1,7 @@
 #pragma once
 
-// The background tune: a standard MIDI file played on FluidSynth. This is the
-// whole of what the rest of the program sees of it; it uses no Qt.
-//
-// What must be told before the window is told by the checks below, without
-// FluidSynth and in well under a millisecond: the file, the MIDI structure
-// that FluidSynth's player would refuse, the sound bank's header, whether an
-// audio output is there at all. Everything else is found by the engine once
-// it runs, and told through its callback.
+// The background tune: a standard MIDI file played on FluidSynth. This is all
+// the rest of the program sees of it; it uses no Qt.
 
 #include <chrono>
 #include <cstdint>
@@ -47,24 +41,21 @@ struct MidiFileInfo {
 };
 MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes);
 
-// How the engine is built. The default is what the program uses; the tests
-// name their own bank, drivers, or none (then the caller renders the sound
-// itself with FluidEngine::render).
+// How the engine is built. The default is what the program uses; tests name
+// their own bank, drivers, or none: then the caller renders the sound.
 struct EngineOptions {
-    // Empty: FluidSynth's synth.default-soundfont, the system's GM bank.
-    std::string soundBank;
-    // Tried in this order.
-    std::vector<std::string> audioDrivers{"pulseaudio", "alsa"};
+    std::string soundBank; // empty: FluidSynth's default, the system's GM bank
+    std::vector<std::string> audioDrivers{"pulseaudio", "alsa"}; // in this order
     // Further FluidSynth string settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
-    // The shared object FluidSynth is loaded from.
     std::string library = "libfluidsynth.so.3";
 };
 
-// Whether an audio output is there to open, judged without FluidSynth: a
-// PulseAudio server listening on the local socket where the driver looks, an
-// ALSA playback device behind "default". A server over the network, a list
-// of servers, a named ALSA device or another driver cannot be judged here.
+// Whether an audio output is there, judged without FluidSynth in well under a
+// millisecond: a PulseAudio server listening on the local socket where the
+// driver looks, an ALSA playback device behind "default". A server over the
+// network, a list of servers, a named ALSA device or another driver cannot be
+// judged here.
 enum class OutputGuess { There, None, Unknown };
 OutputGuess guessAudioOutput(const EngineOptions& options);
 
@@ -78,51 +69,46 @@ inline constexpr double kFluidGain = 0.9;
 inline constexpr std::chrono::milliseconds kOutputAnswer{2000};
 
 // One tune on FluidSynth. A worker thread of the engine's own owns every
-// FluidSynth object and does, in order, what it is asked; nothing here waits
-// for it, so a hung sound server never holds the caller. The worker starts
-// with start(): loading FluidSynth and the bank keeps a core busy for some
-// 80 ms, so the program starts it once its window is up.
-//
-// FluidSynth's player reports the same status after a stop and after the end,
-// so the position, the length and the end are kept here. All but the
-// callback's calls are made on the thread that created the engine.
+// FluidSynth object and does what it is asked in order; nothing here waits
+// for it, so a hung sound server never holds the caller. Loading FluidSynth
+// and the bank keeps a core busy for some 80 ms, so the worker is started
+// apart (start()), once the program's window is up. All calls are made on the
+// thread that created the engine.
 class FluidEngine {
 public:
-    // problem is called, on the worker's thread and at most once, with what
-    // the engine finds after the open: no FluidSynth, a bank it cannot use, an
-    // output that will not open or a sound server that does not answer. The
-    // engine plays nothing after that. It is never called once the engine is
-    // being destroyed.
+    // problem is called on the worker's thread, at most once and never once
+    // the engine is being destroyed, with what the engine finds after the
+    // open: no FluidSynth, a bank it cannot use, an output that will not open,
+    // a sound server that does not answer. The engine plays nothing then.
     FluidEngine(EngineOptions options, std::function<void(const std::string&)> problem);
     ~FluidEngine();
     FluidEngine(const FluidEngine&) = delete;
     FluidEngine& operator=(const FluidEngine&) = delete;
 
-    // Why the engine will not play, told at once without FluidSynth: the bank
-    // missing or its header wrong, or no audio output there. Empty: nothing
-    // known to be in the way.
+    // Why the engine will not play, told at once and without FluidSynth: the
+    // bank missing or its header wrong, or no audio output there. Empty:
+    // nothing known to be in the way.
     std::string problemAtOpen() const;
 
     // Hands a checked MIDI file (parseMidiFile) to the engine, before start().
     void load(std::vector<std::uint8_t> midi, std::int64_t lengthTicks);
-    // Starts the worker; later calls do nothing.
-    void start();
+    void start(); // later calls do nothing
 
     // Plays from the position (from the end: nothing); an output closed since
-    // (idle for two seconds, or its server gone) is opened again. Returns at
-    // once.
+    // (idle for two seconds, or its server gone) is opened again.
     void play();
     // Silent at once, no release and no echo; keeps the position.
     void stop();
     void rewind();
-    // In ticks of the tune; only their equality means anything.
+    // In ticks of the tune; only their equality means anything. FluidSynth's
+    // player reports the same after a stop and after the end, so they are
+    // kept here.
     std::int64_t position();
     std::int64_t length() const { return m_length; }
 
-    // For an engine built without audio drivers: waits until the worker has
-    // done all that was asked (the bank loaded, the play started), then
-    // renders the next frames as an audio output's thread does. The tests'
-    // one way in.
+    // The tests' one way in, for an engine without audio drivers: waits until
+    // the worker has done all that was asked (the bank loaded, the play
+    // started), then renders the next frames as an output's thread does.
     void render(int frames, float* left, float* right);
 
     struct Shared;
@@ -134,6 +120,6 @@ private:
     std::int64_t m_length = 0;
     std::int64_t m_position = 0;
     bool m_playing = false;
-    unsigned m_asked = 0;
+    unsigned m_asked = 0; // commands asked of the worker
     std::thread m_worker;
 };
