@@ -140,6 +140,13 @@ void TestMidiFile::rejected_data()
     binaryAlien[14] = 0xFF;
     QTest::newRow("a chunk with a binary name")
         << binaryAlien << QStringLiteral("plik MIDI jest uszkodzony: zawiera blok „?YZW” tam, gdzie powinna się zaczynać ścieżka 1");
+    // A track that ends inside an event, wherever in it, is said in Polish.
+    const QString cut = QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 jest ucięta");
+    QTest::newRow("cut inside a note") << midiFile({MidiTrack().bytes(0, {0x90, 60})}) << cut;
+    QTest::newRow("cut after a status byte") << midiFile({MidiTrack().bytes(0, {0x90})}) << cut;
+    QTest::newRow("cut before a meta event's type") << midiFile({MidiTrack().bytes(0, {0xFF})}) << cut;
+    QTest::newRow("cut before a system exclusive's length") << midiFile({MidiTrack().bytes(0, {0xF0})}) << cut;
+    QTest::newRow("cut inside a system exclusive") << midiFile({MidiTrack().bytes(0, {0xF0, 5, 1, 2})}) << cut;
     QTest::newRow("delta time of five bytes")
         << midiFile({MidiTrack().raw({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})})
         << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 ma czas delta dłuższy niż cztery bajty");
