@@ -2,9 +2,8 @@
 # What opening "muza.mid" costs at start-up, under Xvfb against a PulseAudio
 # null sink, median over several fresh processes: the main window built with
 # the tune, to the end of its construction (where the open returns) and to the
-# window being on the screen; the open on its own (target: at most 50 ms);
-# and how long after it the engine, built on its own thread, has FluidSynth,
-# the synthesiser, the audio output and the sound bank ready for the tune.
+# window being on the screen; and the open on its own (target: at most 50 ms).
+# The engine is built on its own thread after that, and holds up no one.
 #
 #   bench/media_open.sh [runs]          (BUILD_DIR, default build/)
 set -euo pipefail
@@ -34,9 +33,7 @@ done
 built=$(cut -d' ' -f1 "$pulse_runtime/window" | median)
 shown=$(cut -d' ' -f2 "$pulse_runtime/window" | median)
 direct=$(cut -d' ' -f1 "$pulse_runtime/direct" | median)
-engine=$(cut -d' ' -f2 "$pulse_runtime/direct" | median)
 
 echo "opening muza.mid at start-up, median of $runs runs (Xvfb, PulseAudio null sink)"
 printf "  main window with the tune: built %.1f ms, shown %.1f ms\n" "$built" "$shown"
-printf "  open alone: %.1f ms (target at most 50); the engine ready to sound %.1f ms after the start of the open\n" \
-    "$direct" "$engine"
+printf "  open alone: %.1f ms (target at most 50)\n" "$direct"

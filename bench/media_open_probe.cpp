@@ -3,15 +3,12 @@
 //   media_open_probe window   the main window built as the program builds it,
 //                             tune and all
 //   media_open_probe direct   a media player created and opened on its own:
-//                             what the open costs whoever calls it, then how
-//                             long its engine takes (on its own thread) until
-//                             the tune can sound
+//                             what the open costs whoever calls it
 //
 // Prints the milliseconds taken (window: built, and with PROBE_SHOW shown
-// too; direct: opened, engine ready), or fails if the tune did not open.
+// too; direct: opened), or fails if the tune did not open.
 
 #include "platform/Application.h"
-#include "platform/FluidEngine.h"
 #include "platform/MediaPlayer.h"
 #include "ui/Unit1.h"
 
@@ -40,9 +37,7 @@ int main(int argc, char* argv[])
         } catch (const EMCIDeviceError& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
-        const double open = clock.nsecsElapsed() / 1e6;
-        opened = opened && player.engine()->waitUntilLoaded();
-        std::printf("%.2f %.2f\n", open, clock.nsecsElapsed() / 1e6);
+        std::printf("%.2f\n", clock.nsecsElapsed() / 1e6);
     } else {
         clock.start();
         const auto form = std::make_unique<TForm1>();

@@ -1,18 +1,15 @@
 #include "platform/MediaPlayer.h"
 
-#include "platform/FluidEngine.h"
 #include "platform/MessageBoxes.h"
-#include "platform/MidiFile.h"
+#include "tune/Tune.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
+#include <QTimer>
 
 #include <new>
-
-#include <unistd.h>
 
 namespace {
 
@@ -20,11 +17,6 @@ EngineOptions& engineOptions()
 {
     static EngineOptions options;
     return options;
-}
-
-QString programFolder()
-{
-    return QCoreApplication::applicationDirPath();
 }
 
 std::string quoted(const QString& path)
@@ -67,63 +59,28 @@ QString findMediaFile(const QString& name, const QString& programFolder)
     return {};
 }
 
-TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
-{
-    m_watch.setInterval(500);
-    connect(&m_watch, &QTimer::timeout, this, [this] {
-        if (!m_engine || !m_engine->watchOutput())
-            m_watch.stop();
-    });
-}
+TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner) {}
 
-TMediaPlayer::~TMediaPlayer()
-{
-    m_watch.stop();
-    m_lateNews.reset();
-    // Closing the device: errors are of no interest any more.
-    m_engine.reset();
-}
+// Closing the device: errors are of no interest any more.
+TMediaPlayer::~TMediaPlayer() = default;
 
-void TMediaPlayer::lateNews()
+void TMediaPlayer::lateProblem(unsigned opened, const std::string& problem)
 {
-    if (!m_engine)
-        return;
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t n = ::read(m_engine->eventFd(), &count, sizeof count);
-    const std::string problem = m_engine->lateProblem();
-    if (problem.empty())
+    // Told by an engine that has since been closed or replaced: nothing to say.
+    if (opened != m_opened || !m_engine)
         return;
     // The device is gone: from now on the player is as after a failed open.
-    m_watch.stop();
-    m_lateNews->setEnabled(false);
-    m_lateNews.release()->deleteLater();
     m_engine.reset();
-    m_open = false;
     showDefaultErrorBox(QString::fromStdString(cannotPlay(m_file) + problem));
 }
 
 void TMediaPlayer::Open()
 {
-    m_watch.stop();
-    m_lateNews.reset();
-    m_open = false;
-    // A fresh engine for each open, built nothing yet: the open starts it, or
-    // has the event loop start it.
-    m_engine = std::make_unique<FluidEngine>(engineOptions());
-    // Whatever goes wrong below leaves no device open; the engine is closed
-    // with its audio output.
-    struct CloseUnlessOpened {
-        TMediaPlayer& player;
-        ~CloseUnlessOpened()
-        {
-            if (!player.m_open)
-                player.m_engine.reset();
-        }
-    } closeUnlessOpened{*this};
-
+    // Whatever goes wrong below leaves no device open.
+    m_engine.reset();
     if (FileName.isEmpty())
         throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
-    const QString path = findMediaFile(FileName, programFolder());
+    const QString path = findMediaFile(FileName, QCoreApplication::applicationDirPath());
     if (path.isEmpty())
         throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
     const std::string file = quoted(path);
@@ -135,65 +92,62 @@ void TMediaPlayer::Open()
     if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi"))
         throw EMCIDeviceError(cannotOpen(file) + "plików typu ." + QFileInfo(path).suffix().toStdString()
                               + " nie można odtwarzać");
-
     try {
         std::vector<std::uint8_t> bytes;
         MidiFileInfo info;
         try {
             bytes = readTuneFile(QFile::encodeName(path).toStdString());
             info = parseMidiFile(bytes);
-        } catch (const MidiFileError& e) {
+        } catch (const TuneError& e) {
             throw EMCIDeviceError(cannotOpen(file) + e.what());
         }
-        if (const std::string problem = m_engine->problemAtOpen(); !problem.empty())
+        // What the engine finds after the open comes back as one queued call
+        // on this thread.
+        auto opened = std::make_unique<FluidEngine>(engineOptions(), [this, n = ++m_opened](const std::string& problem) {
+            QMetaObject::invokeMethod(this, [this, n, problem] { lateProblem(n, problem); }, Qt::QueuedConnection);
+        });
+        if (const std::string problem = opened->problemAtOpen(); !problem.empty())
             throw EMCIDeviceError(cannotPlay(file) + problem);
-        if (!m_engine->load(bytes, info.lengthTicks))
-            throw EMCIDeviceError("Unknown error code");
+        opened->load(std::move(bytes), info.lengthTicks);
+        m_engine = std::move(opened);
     } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
-    m_open = true;
     m_file = file;
-    // What the engine finds after the open comes back as an event, and is
-    // told in the default error box at once.
-    m_lateNews = std::make_unique<QSocketNotifier>(m_engine->eventFd(), QSocketNotifier::Read);
-    connect(m_lateNews.get(), &QSocketNotifier::activated, this, &TMediaPlayer::lateNews);
-    // Unless opening needed it already, the engine is built once the event
-    // loop runs: after the window that opens the tune at its creation is up.
-    QTimer::singleShot(0, this, [this] {
-        if (m_engine)
+    // The engine is built once the event loop runs: after the window that
+    // opens the tune at its creation is up.
+    QTimer::singleShot(0, this, [this, n = m_opened] {
+        if (n == m_opened && m_engine)
             m_engine->start();
     });
 }
 
-void TMediaPlayer::noDevice() const
+FluidEngine& TMediaPlayer::device() const
 {
-    if (!m_open)
+    if (!m_engine)
         throw EMCIDeviceError("No MCI device open");
+    return *m_engine;
 }
 
 void TMediaPlayer::Play()
 {
-    noDevice();
-    // A device error here changes nothing and is not reported.
-    if (m_engine->position() == m_engine->length())
-        m_engine->seekToStart();
-    if (m_engine->play())
-        m_watch.start();
+    FluidEngine& engine = device();
+    if (engine.position() == engine.length())
+        engine.rewind();
+    engine.play();
 }
 
 void TMediaPlayer::Stop()
 {
-    noDevice();
-    m_engine->stop();
+    device().stop();
 }
 
 std::int64_t TMediaPlayer::position()
 {
-    return m_open ? m_engine->position() : 0;
+    return m_engine ? m_engine->position() : 0;
 }
 
 std::int64_t TMediaPlayer::length()
 {
-    return m_open ? m_engine->length() : 0;
+    return m_engine ? m_engine->length() : 0;
 }

@@ -4,13 +4,11 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
 
 class FluidEngine;
-class QSocketNotifier;
 struct EngineOptions;
 
 // Raised by the media player: a file that cannot be opened, or play and stop
@@ -32,17 +30,16 @@ QString findMediaFile(const QString& name, const QString& programFolder);
 void setMediaEngineOptions(const EngineOptions& options);
 
 // The media player of the main window. It plays standard MIDI files (".mid",
-// ".midi") on FluidSynth: opens FileName, plays and stops it, and closes the
-// device when it is destroyed.
+// ".midi") on FluidSynth (tune/Tune.h): opens FileName, plays and stops it,
+// and closes the device when it is destroyed.
 //
 // Open checks the file, the sound bank's header and that an audio output is
-// there without loading FluidSynth; the engine (FluidSynth, its synthesiser
-// and sound bank) is built in the background once the event loop runs, so the
-// window that opens the tune while it is built is not kept waiting for it.
-// What the engine finds then (FluidSynth missing, a bank it cannot use, an
-// output that will not open or a sound server that does not answer) is shown
-// in the default error box as soon as it is known, and the player is left
-// without a device, as after a failed open.
+// there without loading FluidSynth; the engine is built once the event loop
+// runs, so the window that opens the tune is not kept waiting for it. What
+// the engine finds then (FluidSynth missing, a bank it cannot use, an output
+// that will not open, a sound server that does not answer) is shown in the
+// default error box as soon as it is known, and the player is left without a
+// device, as after a failed open.
 class TMediaPlayer : public QObject {
 public:
     explicit TMediaPlayer(QObject* owner = nullptr);
@@ -60,24 +57,22 @@ public:
     // Rewinds a file that stands at its end, then plays from the position and
     // returns at once. A device that cannot play reports nothing.
     void Play();
-    // Returns once the sound has stopped; keeps the position.
+    // Returns at once, the sound stopped; keeps the position.
     void Stop();
 
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return m_engine != nullptr; }
     // Position and length of the open file; 0 without a device.
     std::int64_t position();
     std::int64_t length();
 
     // The engine of the open file, for tests that render it themselves.
-    FluidEngine* engine() const { return m_open ? m_engine.get() : nullptr; }
+    FluidEngine* engine() const { return m_engine.get(); }
 
 private:
-    void noDevice() const; // throws "No MCI device open" without one
-    void lateNews();
+    FluidEngine& device() const; // throws "No MCI device open" without one
+    void lateProblem(unsigned opened, const std::string& problem);
 
     std::unique_ptr<FluidEngine> m_engine;
-    bool m_open = false;
+    unsigned m_opened = 0; // opens so far
     std::string m_file; // as the messages show it
-    QTimer m_watch;
-    std::unique_ptr<QSocketNotifier> m_lateNews;
 };

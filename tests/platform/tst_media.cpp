@@ -3,10 +3,10 @@
 // file that the player would not play, and where a bare file name is looked
 // for.
 
-#include "platform/AudioOutputProbe.h"
-#include "tests/platform/DamagedBanks.h"
-#include "tests/platform/MidiTrack.h"
-#include "tests/platform/RenderedPlayers.h"
+#include "tests/tune/DamagedBanks.h"
+#include "tests/tune/MidiTrack.h"
+#include "tests/tune/RenderedPlayers.h"
+#include "tune/Tune.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -260,10 +261,8 @@ void TestMediaPlayer::firstNoteIsNotLostWhileTheBankLoads()
     player.FileName = write("short.mid", midiFile({MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 240).end()}));
     player.Open();
     player.Play();
-    // Most likely before the bank is in: silence, and the clock stands still.
-    FluidEngine& engine = *player.engine();
-    render(engine, 0.1);
-    engine.waitUntilLoaded();
+    // The first block is rendered once the bank is in.
+    FluidEngine& engine = loadedEngine(player);
     const Loudness heard = render(engine, 0.2);
     QVERIFY2(heard.peak > kAudible, qPrintable(QString::number(heard.peak)));
     render(engine, 0.1);
@@ -313,6 +312,29 @@ void TestMediaPlayer::withoutDevice()
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
 }
 
+namespace {
+
+// A Unix socket that accepts connections, as a sound server's does.
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const QString& path)
+    {
+        m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()) + 1);
+        if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(m_fd, 4) != 0)
+            qFatal("cannot listen on %s", name.constData());
+    }
+    ~ListeningSocket() { close(m_fd); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
 void TestMediaPlayer::openFailures_data()
 {
     QTest::addColumn<QString>("name");
@@ -340,7 +362,11 @@ void TestMediaPlayer::openFailures_data()
     QTest::newRow("3 GB tune") << "huge.mid" << QByteArray() << "huge"
                                << "Nie można otworzyć „%1”: plik jest za duży jak na melodię (najwyżej 4 MiB)";
     QTest::newRow("file cannot be read") << "locked.mid" << tune << "unreadable"
-                                         << "Nie można otworzyć „%1”: nie można odczytać pliku: Permission denied";
+                                         << "Nie można otworzyć „%1”: nie można odczytać pliku: brak uprawnień";
+    QTest::newRow("socket in place of the tune") << "socket.mid" << QByteArray() << "socket"
+                                                 << "Nie można otworzyć „%1”: nie można odczytać pliku: nie ma takiego urządzenia";
+    QTest::newRow("no file descriptor left") << "tune.mid" << tune << "no descriptors"
+                                             << "Nie można otworzyć „%1”: nie można odczytać pliku: za dużo otwartych plików";
     QTest::newRow("no sound bank") << "tune.mid" << tune << "missing bank"
                                    << "Nie można odtworzyć „%1”: nie ma banku brzmień „/nonexistent/bank.sf2”";
     QTest::newRow("bank that is no bank") << "tune.mid" << tune << "text bank"
@@ -366,6 +392,9 @@ void TestMediaPlayer::openFailures()
         writeFile(path, std::vector<std::uint8_t>(content.begin(), content.end()));
 
     EngineOptions options = withoutAudioOutput();
+    std::unique_ptr<ListeningSocket> socket;
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
     if (setUp == "fifo") {
         QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (setUp == "huge") {
@@ -376,6 +405,8 @@ void TestMediaPlayer::openFailures()
         if (geteuid() == 0)
             QSKIP("root reads any file");
         QFile::setPermissions(path, QFileDevice::WriteOwner);
+    } else if (setUp == "socket") {
+        socket = std::make_unique<ListeningSocket>(path);
     } else if (setUp == "missing bank") {
         options.soundBank = "/nonexistent/bank.sf2";
     } else if (setUp == "text bank") {
@@ -391,17 +422,29 @@ void TestMediaPlayer::openFailures()
         QCOMPARE(mkfifo(QFile::encodeName(bank).constData(), 0600), 0);
         options.soundBank = bank.toStdString();
     } else if (setUp == "no output") {
-        // Real drivers aimed at a server and a device that do not exist.
+        // Real drivers aimed at a server that is not there, and at ALSA's
+        // default on a machine without a sound card.
+        if (QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System).size() > 0)
+            QSKIP("this machine has a sound card");
         options.audioDrivers = {"pulseaudio", "alsa"};
-        options.settings = {{"audio.pulseaudio.server", "unix:/nonexistent/pulse/native"},
-                            {"audio.alsa.device", "tarvik_no_such_device"}};
+        options.settings = {{"audio.pulseaudio.server", "unix:/nonexistent/pulse/native"}};
     }
     RenderedPlayers rendered(options);
 
     TMediaPlayer player;
     player.FileName = path;
     message.replace("%1", path).replace("%2", m_dir->path());
-    QCOMPARE(errorOf([&] { player.Open(); }), message);
+    if (setUp == "no descriptors") {
+        // The next descriptor is the first one over the limit.
+        const int next = dup(STDIN_FILENO);
+        close(next);
+        rlimit fewer = descriptors;
+        fewer.rlim_cur = static_cast<rlim_t>(next);
+        setrlimit(RLIMIT_NOFILE, &fewer);
+    }
+    const QString error = errorOf([&] { player.Open(); });
+    setrlimit(RLIMIT_NOFILE, &descriptors);
+    QCOMPARE(error, message);
     QVERIFY(!player.isOpen());
     QCOMPARE(errorOf([&] { player.Play(); }), "No MCI device open");
 }
@@ -527,52 +570,24 @@ void TestMediaPlayer::damagedBank()
     writeFile(bank, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     EngineOptions options = withoutAudioOutput();
     options.soundBank = bank.toStdString();
-    RenderedPlayers rendered(options);
 
-    TMediaPlayer player;
-    player.FileName = write("tune.mid", steadyTune(1));
-    QString openError;
+    QString openProblem;
     QString lateProblem;
     const QByteArray printed = stderrOf([&] {
-        openError = errorOf([&] { player.Open(); });
-        if (player.isOpen()) {
-            FluidEngine& engine = *player.engine();
-            QVERIFY(!engine.waitUntilLoaded());
-            lateProblem = QString::fromStdString(engine.lateProblem());
+        FluidEngine engine(options, [&](const std::string& problem) { lateProblem = QString::fromStdString(problem); });
+        openProblem = QString::fromStdString(engine.problemAtOpen());
+        if (openProblem.isEmpty()) {
+            const std::vector<std::uint8_t> tune = steadyTune(1);
+            engine.load(tune, parseMidiFile(tune).lengthTicks);
+            // Returns once the engine is built, or has failed and told why.
+            float left[64], right[64];
+            engine.render(64, left, right);
         }
     });
     QVERIFY2(printed.isEmpty(), printed.constData());
-    if (atOpen.isEmpty()) {
-        QCOMPARE(openError, "(nothing raised)");
-        QCOMPARE(lateProblem, late.arg(bank));
-    } else {
-        QCOMPARE(openError, QStringLiteral("Nie można odtworzyć „%1”: %2").arg(player.FileName, atOpen.arg(bank)));
-        QVERIFY(!player.isOpen());
-    }
+    QCOMPARE(openProblem, atOpen.isEmpty() ? QString() : atOpen.arg(bank));
+    QCOMPARE(lateProblem, late.isEmpty() ? QString() : late.arg(bank));
 }
-
-namespace {
-
-// A Unix socket that accepts connections, as a sound server's does.
-class ListeningSocket {
-public:
-    explicit ListeningSocket(const QString& path)
-    {
-        m_fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(path);
-        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()) + 1);
-        if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(m_fd, 4) != 0)
-            qFatal("cannot listen on %s", name.constData());
-    }
-    ~ListeningSocket() { close(m_fd); }
-
-private:
-    int m_fd;
-};
-
-} // namespace
 
 // Opening decides from these, without FluidSynth, whether it has to build the
 // engine at once to learn whether an output will open.
@@ -582,21 +597,23 @@ void TestMediaPlayer::audioOutputProbe_data()
     QTest::addColumn<QString>("runtimeSocket");   // under XDG_RUNTIME_DIR: "listening", "stale", ""
     QTest::addColumn<QString>("pulseServer");     // PULSE_SERVER; %1: the temporary folder
     QTest::addColumn<QString>("serverSetting");   // audio.pulseaudio.server; %1 as above
-    QTest::addColumn<bool>("likely");
+    QTest::addColumn<QString>("guess");
 
     const QStringList pulse{"pulseaudio"};
-    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << true;
-    QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << false;
-    QTest::newRow("no server") << pulse << "" << "" << "" << false;
+    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "there";
+    QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << "none";
+    QTest::newRow("no server") << pulse << "" << "" << "" << "none";
     QTest::newRow("PULSE_SERVER names the server")
-        << pulse << "" << "unix:%1/other/native" << "" << true;
+        << pulse << "" << "unix:%1/other/native" << "" << "there";
     QTest::newRow("PULSE_SERVER names one that is not there")
-        << pulse << "listening" << "unix:%1/absent" << "" << false;
-    QTest::newRow("a network server is not looked at")
-        << pulse << "listening" << "tcp:localhost:4713" << "" << false;
+        << pulse << "listening" << "unix:%1/absent" << "" << "none";
+    QTest::newRow("a list of servers cannot be judged")
+        << pulse << "" << "unix:%1/other/native tcp:localhost:4713" << "" << "unknown";
+    QTest::newRow("a network server cannot be judged")
+        << pulse << "listening" << "tcp:localhost:4713" << "" << "unknown";
     QTest::newRow("the setting wins over the environment")
-        << pulse << "listening" << "" << "unix:%1/absent" << false;
-    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << false;
+        << pulse << "listening" << "" << "unix:%1/absent" << "none";
+    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << "unknown";
 }
 
 void TestMediaPlayer::audioOutputProbe()
@@ -605,7 +622,7 @@ void TestMediaPlayer::audioOutputProbe()
     QFETCH(QString, runtimeSocket);
     QFETCH(QString, pulseServer);
     QFETCH(QString, serverSetting);
-    QFETCH(bool, likely);
+    QFETCH(QString, guess);
 
     const QDir root(m_dir->path());
     root.mkpath("pulse");
@@ -632,14 +649,15 @@ void TestMediaPlayer::audioOutputProbe()
         options.audioDrivers.push_back(driver.toStdString());
     if (!serverSetting.isEmpty())
         options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const bool result = audioOutputLikely(options);
+    const OutputGuess result = guessAudioOutput(options);
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedServer.isNull())
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", savedServer);
-    QCOMPARE(result, likely);
+    const char* const names[] = {"there", "none", "unknown"};
+    QCOMPARE(QString::fromLatin1(names[static_cast<int>(result)]), guess);
 }
 
 void TestMediaPlayer::search_data()

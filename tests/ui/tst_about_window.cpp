@@ -2,8 +2,8 @@
 
 #include "platform/Application.h"
 #include "tests/platform/DesktopRecorder.h"
-#include "tests/platform/MidiTrack.h"
-#include "tests/platform/RenderedPlayers.h"
+#include "tests/tune/MidiTrack.h"
+#include "tests/tune/RenderedPlayers.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/HelpWindow.h"
 #include "ui/Unit1.h"

@@ -5,11 +5,11 @@
 // from the working folder; what reaches the sink is recorded from its monitor.
 
 #include "platform/Application.h"
-#include "platform/FluidEngine.h"
+#include "tune/Tune.h"
 #include "platform/MediaPlayer.h"
 #include "tests/platform/BoxWatcher.h"
-#include "tests/platform/DamagedBanks.h"
-#include "tests/platform/MidiTrack.h"
+#include "tests/tune/DamagedBanks.h"
+#include "tests/tune/MidiTrack.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -27,7 +27,11 @@
 
 #include <csignal>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +144,7 @@ private slots:
     void lateFailures_data();
     void lateFailures();
     void serverHungAtStart();
+    void networkServerThatNeverAnswers();
     void serverHangsDuringPlay();
 
 private:
@@ -382,6 +387,69 @@ void TestMusicPulse::serverHungAtStart()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
 
+    const double ended = timedEnd();
+    QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
+}
+
+namespace {
+
+// A sound server over the network, named by PULSE_SERVER while it lives, that
+// accepts connections (the system does, into its backlog) and answers nothing.
+class SilentNetworkServer {
+public:
+    SilentNetworkServer() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_saved(qgetenv("PULSE_SERVER"))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(m_fd, 16) != 0
+            || getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            qFatal("cannot listen on the loopback");
+        qputenv("PULSE_SERVER", "tcp:127.0.0.1:" + QByteArray::number(ntohs(address.sin_port)));
+    }
+    ~SilentNetworkServer()
+    {
+        if (m_saved.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", m_saved);
+        close(m_fd);
+    }
+
+private:
+    int m_fd;
+    QByteArray m_saved;
+};
+
+} // namespace
+
+// The same over the network, an address that the open cannot judge without
+// asking the server: the open waits for nothing, the window comes as soon as
+// with a working server, the engine's answer comes in one box after it, and
+// the program ends at once.
+void TestMusicPulse::networkServerThatNeverAnswers()
+{
+    SilentNetworkServer server;
+    QElapsedTimer clock;
+    clock.start();
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form = m_windows->main();
+    QVERIFY(m_windows->startBoxes.isEmpty());
+    QVERIFY(m_form->MediaPlayer1->isOpen());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    const double shown = clock.nsecsElapsed() / 1e9;
+    qInfo("window shown after %.3f s", shown);
+    QVERIFY2(shown < kNoWait, qPrintable(QString::number(shown)));
+
+    const QList<SeenBox> boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().text.startsWith(QStringLiteral("Nie można odtworzyć „muza.mid”: serwer dźwięku nie "
+                                                          "odpowiedział w ciągu 2 sekund (próbowano PulseAudio")),
+             qPrintable(boxes.first().text));
+    QVERIFY(boxes.first().otherWindowsVisible);
+    QVERIFY(!m_form->MediaPlayer1->isOpen());
     const double ended = timedEnd();
     QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
 }

@@ -1,12 +1,14 @@
 // The check of a standard MIDI file that opening does before FluidSynth sees
 // it, and its agreement with FluidSynth's own player.
 
-#include "tests/platform/MidiTrack.h"
-#include "platform/MidiFile.h"
+#include "tests/tune/MidiTrack.h"
+#include "tune/Tune.h"
 
 #include <fluidsynth.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <random>
@@ -23,6 +25,7 @@ private slots:
     void rejected();
     void everyCutIsRejected();
     void whatIsAcceptedFluidSynthPlaysWhole();
+    void readFailures();
 };
 
 void TestMidiFile::length_data()
@@ -137,6 +140,13 @@ void TestMidiFile::rejected_data()
     binaryAlien[14] = 0xFF;
     QTest::newRow("a chunk with a binary name")
         << binaryAlien << QStringLiteral("plik MIDI jest uszkodzony: zawiera blok „?YZW” tam, gdzie powinna się zaczynać ścieżka 1");
+    // A track that ends inside an event, wherever in it, is said in Polish.
+    const QString cut = QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 jest ucięta");
+    QTest::newRow("cut inside a note") << midiFile({MidiTrack().bytes(0, {0x90, 60})}) << cut;
+    QTest::newRow("cut after a status byte") << midiFile({MidiTrack().bytes(0, {0x90})}) << cut;
+    QTest::newRow("cut before a meta event's type") << midiFile({MidiTrack().bytes(0, {0xFF})}) << cut;
+    QTest::newRow("cut before a system exclusive's length") << midiFile({MidiTrack().bytes(0, {0xF0})}) << cut;
+    QTest::newRow("cut inside a system exclusive") << midiFile({MidiTrack().bytes(0, {0xF0, 5, 1, 2})}) << cut;
     QTest::newRow("delta time of five bytes")
         << midiFile({MidiTrack().raw({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})})
         << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 ma czas delta dłuższy niż cztery bajty");
@@ -150,7 +160,7 @@ void TestMidiFile::rejected()
     try {
         parseMidiFile(file);
         QFAIL("the file was accepted");
-    } catch (const MidiFileError& e) {
+    } catch (const TuneError& e) {
         QCOMPARE(QString::fromStdString(e.what()), reason);
     }
 }
@@ -164,7 +174,7 @@ void TestMidiFile::everyCutIsRejected()
     QCOMPARE(parseMidiFile(whole).lengthTicks, qint64(960));
     for (std::size_t size = 0; size < whole.size(); ++size) {
         const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-        QVERIFY_THROWS_EXCEPTION(MidiFileError, parseMidiFile(cut));
+        QVERIFY_THROWS_EXCEPTION(TuneError, parseMidiFile(cut));
     }
 }
 
@@ -241,7 +251,7 @@ void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
         MidiFileInfo info;
         try {
             info = parseMidiFile(file);
-        } catch (const MidiFileError&) {
+        } catch (const TuneError&) {
             // A file whose chunk lengths or end-of-track events are wrong is
             // refused, although FluidSynth may play it; it is counted.
             if (fluid.loadedTicks(file) > 0)
@@ -254,6 +264,35 @@ void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
     qInfo("%d of 3000 changed tunes accepted, all of them played whole; %d refused that FluidSynth would play",
           accepted, refusedThatPlays);
     QVERIFY(accepted > 100);
+}
+
+// What the system says of a file that cannot be read, in our own words.
+void TestMidiFile::readFailures()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString loop = dir.filePath("loop.mid");
+    QVERIFY(QFile::link(dir.filePath("other.mid"), loop));
+    QVERIFY(QFile::link(loop, dir.filePath("other.mid")));
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {dir.filePath("absent.mid"), "nie ma takiego pliku"},
+        {dir.filePath("absent/tune.mid"), "nie ma takiego pliku"},
+        {dir.path(), "to folder, a nie plik"},
+        {loop, "nie można odczytać pliku: pętla dowiązań symbolicznych"},
+        {QStringLiteral("/dev/null"), "to nie jest zwykły plik"},
+        {dir.filePath(QString(300, 'x')), "nie można odczytać pliku: błąd systemowy nr 36"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readTuneFile(QFile::encodeName(c.path).toStdString());
+            QFAIL(qPrintable(c.path + " was read"));
+        } catch (const TuneError& e) {
+            QCOMPARE(QString::fromStdString(e.what()), c.reason);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMidiFile)

@@ -4,7 +4,7 @@
 // the test runs the synthesiser (and so the MIDI player, which it times)
 // itself, in periods as an audio output does.
 
-#include "platform/FluidEngine.h"
+#include "tune/Tune.h"
 #include "platform/MediaPlayer.h"
 
 #include <algorithm>
@@ -47,11 +47,11 @@ inline Loudness render(FluidEngine& engine, double seconds)
     return result;
 }
 
-// The open player's engine, once its bank is in.
+// The open player's engine, which renders once its bank is in.
 inline FluidEngine& loadedEngine(TMediaPlayer& player)
 {
     FluidEngine* engine = player.engine();
-    if (!engine || !engine->waitUntilLoaded())
-        qFatal("the player's engine did not load its bank");
+    if (!engine)
+        qFatal("the player has no engine");
     return *engine;
 }

@@ -1,88 +1,50 @@
-#include "platform/MidiFile.h"
-
-#include "platform/RegularFile.h"
+#include "tune/Tune.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
-class Reader {
-public:
-    Reader(std::span<const std::uint8_t> bytes, std::size_t begin, std::size_t end)
-        : m_bytes(bytes), m_pos(begin), m_end(end)
-    {
-    }
+// Reads bytes [pos, end) of a file; each read says whether it was all there.
+struct Reader {
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos;
+    std::size_t end;
 
-    bool atEnd() const { return m_pos >= m_end; }
-    std::size_t remaining() const { return m_end - m_pos; }
-    std::size_t pos() const { return m_pos; }
-
-    bool byte(std::uint8_t& out)
-    {
-        if (atEnd())
-            return false;
-        out = m_bytes[m_pos++];
-        return true;
-    }
-
-    bool skip(std::size_t n)
-    {
-        if (remaining() < n)
-            return false;
-        m_pos += n;
-        return true;
-    }
-
-    // The next n bytes, which the caller has made sure are there.
-    const std::uint8_t* data() const { return m_bytes.data() + m_pos; }
-
+    bool atEnd() const { return pos >= end; }
+    std::size_t remaining() const { return end - pos; }
+    const std::uint8_t* data() const { return bytes.data() + pos; }
+    bool skip(std::size_t n) { return remaining() >= n && (pos += n, true); }
+    bool byte(std::uint8_t& out) { return !atEnd() && (out = bytes[pos++], true); }
     bool u32(std::uint32_t& out)
-    {
-        if (remaining() < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i)
-            out = (out << 8) | m_bytes[m_pos++];
-        return true;
-    }
-
-    // A variable-length quantity: at most four bytes, seven bits each.
-    bool quantity(std::uint32_t& out)
     {
         out = 0;
         for (int i = 0; i < 4; ++i) {
             std::uint8_t b;
             if (!byte(b))
                 return false;
-            out = (out << 7) | (b & 0x7F);
-            if (!(b & 0x80))
-                return true;
+            out = (out << 8) | b;
         }
-        return false;
-    }
-
-    bool tag(const char* name)
-    {
-        if (remaining() < 4 || !std::equal(name, name + 4, data()))
-            return false;
-        m_pos += 4;
         return true;
     }
-
-private:
-    std::span<const std::uint8_t> m_bytes;
-    std::size_t m_pos;
-    std::size_t m_end;
+    // A variable-length quantity: at most four bytes, seven bits each.
+    bool quantity(std::uint32_t& out)
+    {
+        out = 0;
+        std::uint8_t b = 0x80;
+        for (int i = 0; i < 4 && (b & 0x80); ++i) {
+            if (!byte(b))
+                return false;
+            out = (out << 7) | (b & 0x7F);
+        }
+        return !(b & 0x80);
+    }
+    bool tag(const char* name) { return remaining() >= 4 && std::equal(name, name + 4, data()) && skip(4); }
 };
 
 [[noreturn]] void damaged(const std::string& what)
 {
-    throw MidiFileError("plik MIDI jest uszkodzony: " + what);
+    throw TuneError("plik MIDI jest uszkodzony: " + what);
 }
 
 // FluidSynth's player takes at most 127 tracks: it reads the count from the
@@ -117,7 +79,7 @@ std::int64_t trackLength(Reader in, int number)
         tick += delta;
         std::uint8_t status;
         if (!in.byte(status))
-            damaged(track + " is cut short");
+            damaged(track + " jest ucięta");
         std::size_t dataBytes = 0;
         if (status < 0x80) {
             // Running status: this byte is already the first data byte.
@@ -132,7 +94,7 @@ std::int64_t trackLength(Reader in, int number)
             running = 0;
             std::uint32_t length;
             if (!in.quantity(length))
-                damaged(track + " is cut short");
+                damaged(track + " jest ucięta");
             dataBytes = length;
         } else if (status == 0xF7) {
             damaged(track + " zawiera zdarzenie ucieczki (F7), którego odtwarzacz nie potrafi odczytać");
@@ -141,7 +103,7 @@ std::int64_t trackLength(Reader in, int number)
             std::uint8_t type;
             std::uint32_t length;
             if (!in.byte(type) || !in.quantity(length))
-                damaged(track + " is cut short");
+                damaged(track + " jest ucięta");
             for (const FixedMeta& meta : kFixedMetas) {
                 if (meta.type == type && meta.length != length)
                     damaged(track + " ma zdarzenie " + meta.name + " o długości " + std::to_string(length)
@@ -156,7 +118,7 @@ std::int64_t trackLength(Reader in, int number)
             damaged(track + " zawiera zdarzenie, które nie należy do pliku");
         }
         if (!in.skip(dataBytes))
-            damaged(track + " is cut short");
+            damaged(track + " jest ucięta");
         if (in.atEnd())
             damaged(track + " nie ma zdarzenia końca ścieżki");
     }
@@ -174,10 +136,10 @@ std::string printableTag(const std::uint8_t* tag)
 
 MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
 {
-    Reader in(bytes, 0, bytes.size());
+    Reader in{bytes, 0, bytes.size()};
     std::uint32_t headerLength;
     if (!in.tag("MThd") || !in.u32(headerLength))
-        throw MidiFileError("to nie jest standardowy plik MIDI");
+        throw TuneError("to nie jest standardowy plik MIDI");
     // FluidSynth reads the tracks straight after a six-byte header.
     if (headerLength != 6 || in.remaining() < 6)
         damaged("jego nagłówek nie ma sześciu bajtów, jak w standardowym pliku MIDI");
@@ -191,14 +153,14 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
     if (info.format > 2)
         damaged("nieznany format " + std::to_string(info.format));
     if (h[4] & 0x80)
-        throw MidiFileError("plik MIDI liczy czas w klatkach SMPTE, których odtwarzacz nie obsługuje");
+        throw TuneError("plik MIDI liczy czas w klatkach SMPTE, których odtwarzacz nie obsługuje");
     info.division = (h[4] << 8) | h[5];
     if (info.division == 0)
         damaged("nie podaje liczby impulsów na ćwierćnutę");
     if (info.trackCount == 0)
         damaged("nie zawiera żadnej ścieżki");
     if (info.trackCount > kMostTracks)
-        throw MidiFileError("plik MIDI ma za dużo ścieżek (" + std::to_string(info.trackCount)
+        throw TuneError("plik MIDI ma za dużo ścieżek (" + std::to_string(info.trackCount)
                             + "); odtwarzacz odtwarza najwyżej " + std::to_string(kMostTracks));
 
     for (int number = 1; number <= info.trackCount; ++number) {
@@ -217,7 +179,7 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
         in.u32(length);
         if (in.remaining() < length)
             damaged("ścieżka " + std::to_string(number) + " jest ucięta");
-        const std::int64_t ticks = trackLength(Reader(bytes, in.pos(), in.pos() + length), number);
+        const std::int64_t ticks = trackLength(Reader{bytes, in.pos, in.pos + length}, number);
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
             damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");
@@ -237,48 +199,4 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
             break;
     }
     return info;
-}
-
-std::vector<std::uint8_t> readTuneFile(const std::string& path)
-{
-    const RegularFile file(path);
-    switch (file.problem()) {
-    case RegularFile::Problem::None:
-        break;
-    case RegularFile::Problem::Missing:
-        throw MidiFileError("nie ma takiego pliku");
-    case RegularFile::Problem::Folder:
-        throw MidiFileError("to folder, a nie plik");
-    case RegularFile::Problem::NotRegular:
-        throw MidiFileError("to nie jest zwykły plik");
-    case RegularFile::Problem::Unreadable:
-        throw MidiFileError("nie można odczytać pliku: " + file.error());
-    }
-    const auto tooLarge = [] {
-        return MidiFileError("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune / (1024 * 1024))
-                             + " MiB)");
-    };
-    if (file.size() > kLargestTune)
-        throw tooLarge();
-
-    // One byte more than is allowed tells a file that has grown since.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()) + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(file.fd(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw MidiFileError("nie można odczytać pliku: " + std::string(std::strerror(errno)));
-        }
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-        if (filled > kLargestTune)
-            throw tooLarge();
-        if (filled == bytes.size())
-            bytes.resize(std::min(bytes.size() * 2, kLargestTune + 1));
-    }
-    bytes.resize(filled);
-    return bytes;
 }

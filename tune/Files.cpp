@@ -1,0 +1,124 @@
+#include "tune/Files.h"
+#include "tune/Tune.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What the system says of a failed open or read, in our own words.
+std::string systemError(int error)
+{
+    switch (error) {
+    case ENOENT: return "nie ma takiego pliku";
+    case EACCES:
+    case EPERM: return "brak uprawnień";
+    case EIO: return "błąd wejścia-wyjścia";
+    case ENODEV:
+    case ENXIO: return "nie ma takiego urządzenia";
+    case ELOOP: return "pętla dowiązań symbolicznych";
+    case EMFILE:
+    case ENFILE: return "za dużo otwartych plików";
+    default: return "błąd systemowy nr " + std::to_string(error);
+    }
+}
+
+// A file opened for reading only when it is a regular file. It is opened
+// without blocking, so that a FIFO (which would wait for a writer for ever)
+// or a device is refused before anything is read from it.
+struct RegularFile {
+    enum Problem { None, Missing, Folder, NotRegular, Unreadable };
+
+    explicit RegularFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    {
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0)
+            problem = (error = errno) == ENOENT || error == ENOTDIR ? Missing : Unreadable;
+        else if (S_ISDIR(info.st_mode))
+            problem = Folder;
+        else if (!S_ISREG(info.st_mode))
+            problem = NotRegular;
+        size = static_cast<std::uint64_t>(info.st_size);
+    }
+    ~RegularFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    const int fd;
+    Problem problem = None;
+    int error = 0;
+    std::uint64_t size = 0;
+};
+
+std::string quoted(const std::string& path)
+{
+    return "\u201E" + path + "\u201D";
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readTuneFile(const std::string& path)
+{
+    const RegularFile file(path);
+    switch (file.problem) {
+    case RegularFile::None: break;
+    case RegularFile::Missing: throw TuneError("nie ma takiego pliku");
+    case RegularFile::Folder: throw TuneError("to folder, a nie plik");
+    case RegularFile::NotRegular: throw TuneError("to nie jest zwykły plik");
+    case RegularFile::Unreadable: throw TuneError("nie można odczytać pliku: " + systemError(file.error));
+    }
+    const TuneError tooLarge("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune >> 20)
+                             + " MiB)");
+    if (file.size > kLargestTune)
+        throw tooLarge;
+    // One byte more than is allowed tells a file that has grown since.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size) + 1);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw TuneError("nie można odczytać pliku: " + systemError(errno));
+        if (n == 0)
+            break;
+        if ((filled += static_cast<std::size_t>(n)) > kLargestTune)
+            throw tooLarge;
+        if (filled == bytes.size())
+            bytes.resize(std::min(bytes.size() * 2, kLargestTune + 1));
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+std::string soundBankProblem(const std::string& path)
+{
+    const std::string bank = "bank brzmień " + quoted(path);
+    const RegularFile file(path);
+    switch (file.problem) {
+    case RegularFile::None: break;
+    case RegularFile::Missing: return "nie ma banku brzmień " + quoted(path);
+    case RegularFile::Folder:
+    case RegularFile::NotRegular: return bank + " nie jest zwykłym plikiem";
+    case RegularFile::Unreadable: return "nie można odczytać banku brzmień " + quoted(path) + ": " + systemError(file.error);
+    }
+    unsigned char head[12];
+    if (::pread(file.fd, head, sizeof head, 0) != sizeof head || std::memcmp(head, "RIFF", 4) != 0
+        || (std::memcmp(head + 8, "sfbk", 4) != 0 && std::memcmp(head + 8, "DLS ", 4) != 0))
+        return bank + " nie jest plikiem SoundFont ani DLS";
+    // A bank cut short (an interrupted download) FluidSynth would refuse only
+    // after handing it to libinstpatch. RIFF numbers are little-endian.
+    const std::uint64_t riffSize = head[4] | (head[5] << 8) | (head[6] << 16) | (std::uint64_t(head[7]) << 24);
+    if (riffSize + 8 > file.size)
+        return bank + " jest uszkodzony: jest krótszy, niż podaje jego nagłówek";
+    return {};
+}

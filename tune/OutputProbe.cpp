@@ -1,0 +1,98 @@
+#include "tune/Tune.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A setting given other than as "default".
+std::optional<std::string> setting(const EngineOptions& options, const char* name)
+{
+    for (const auto& [key, value] : options.settings) {
+        if (key == name && value != "default")
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool listening(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A server address as PulseAudio writes it: "unix:/path" or "/path" is judged
+// by its socket; any other form (a list, a host, tcp:) cannot be.
+OutputGuess pulseServer(const std::string& server)
+{
+    std::string path;
+    if (server.find_first_of(" \t") != std::string::npos)
+        return OutputGuess::Unknown;
+    if (server.rfind("unix:", 0) == 0)
+        path = server.substr(5);
+    else if (!server.empty() && server[0] == '/')
+        path = server;
+    else
+        return OutputGuess::Unknown;
+    return listening(path) ? OutputGuess::There : OutputGuess::None;
+}
+
+OutputGuess pulseAudio(const EngineOptions& options)
+{
+    if (const auto server = setting(options, "audio.pulseaudio.server"))
+        return pulseServer(*server);
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server)
+        return pulseServer(server);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && listening(std::string(runtime) + "/pulse/native") ? OutputGuess::There
+                                                                                    : OutputGuess::None;
+}
+
+// What ALSA's "default" would play on; a named device is not looked at.
+OutputGuess alsa(const EngineOptions& options)
+{
+    if (setting(options, "audio.alsa.device"))
+        return OutputGuess::Unknown;
+    OutputGuess found = OutputGuess::None;
+    if (DIR* folder = ::opendir("/dev/snd")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.rfind("pcmC", 0) == 0 && name.back() == 'p')
+                found = OutputGuess::There;
+        }
+        ::closedir(folder);
+    }
+    return found;
+}
+
+} // namespace
+
+OutputGuess guessAudioOutput(const EngineOptions& options)
+{
+    OutputGuess guess = OutputGuess::None;
+    for (const std::string& driver : options.audioDrivers) {
+        const OutputGuess one = driver == "pulseaudio" ? pulseAudio(options)
+                                : driver == "alsa"     ? alsa(options)
+                                                       : OutputGuess::Unknown;
+        if (one == OutputGuess::There)
+            return one;
+        if (one == OutputGuess::Unknown)
+            guess = one;
+    }
+    return guess;
+}
