@@ -19,7 +19,7 @@ with_session_bus "$0" "$@"
 work=$(mktemp -d)
 chmod 700 "$work"
 trap 'stop_background; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work HOME=$work
+private_session "$work"
 unset QT_QPA_PLATFORM
 start_xvfb "$work"
 start_openbox "$work"

@@ -19,7 +19,6 @@ if [ -z "${MEDIA_OPEN_UNDER_XVFB:-}" ]; then
 fi
 unset QT_QPA_PLATFORM
 source "$here/pulse-server.bash"
-export XDG_RUNTIME_DIR="$pulse_runtime"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 

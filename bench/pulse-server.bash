@@ -9,5 +9,5 @@ stop_pulse() {
     rm -rf "$pulse_runtime"
 }
 trap stop_pulse EXIT
-export XDG_RUNTIME_DIR="$pulse_runtime" HOME="$pulse_runtime"
+private_session "$pulse_runtime"
 start_pulseaudio "$pulse_runtime" >&2

@@ -37,16 +37,11 @@ with_session_bus "$0" "$@"
 work=$(mktemp -d)
 trap 'stop_background; rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM   # the real X11 platform, not the tests' offscreen one
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_session "$work"
 
 # A desktop with sound, as Tarvik's users have, so that the tune opens and no
-# error box comes first: the PulseAudio server named by PULSE_SERVER when it
-# answers, else one of our own with a null sink.
-export HOME="$work"
-if [ -z "${PULSE_SERVER:-}" ] || ! pactl info >/dev/null 2>&1; then
-    start_pulseaudio "$work" >&2
-fi
+# error box comes first: a PulseAudio of our own with a null sink.
+start_pulseaudio "$work" >&2
 
 # Every window mapped on the screen shows up here as a MapNotify of the root.
 coproc XEV { exec stdbuf -oL xev -root -event substructure; }

@@ -1,6 +1,14 @@
 # Sourced by the test scripts that need a piece of a desktop of their own: an
-# X server, a sound server. What they start here is stopped when the script
-# ends, in the reverse order of starting.
+# X server, a sound server, a session bus. What they start here is stopped
+# when the script ends, in the reverse order of starting.
+#
+# Nothing of the desktop session the tests may run in reaches these servers,
+# nor the programs the tests run against them: sourcing this drops every
+# PulseAudio variable of the environment (PULSE_SERVER, PULSE_RUNTIME_PATH,
+# PULSE_COOKIE, PULSE_SINK, ...), the Wayland display, the accessibility bus
+# and a session bus that is not the script's own (with_session_bus), and no
+# server starts before private_session has given the script a runtime folder
+# and a home of its own (so no cookie of the user's is read either).
 
 pids=()
 stop_background() {
@@ -13,14 +21,62 @@ stop_background() {
 }
 trap stop_background EXIT
 
+# The script's own session bus is the one that with_session_bus started for
+# it (its parent, dbus-run-session, is the process that asked for it), or
+# the one its caller had that way.
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && { [ "${TARVIK_BUS_PARENT:-}" = "$PPID" ] ||
+    [ "${TARVIK_OWN_BUS:-}" = "$DBUS_SESSION_BUS_ADDRESS" ]; }; then
+    export TARVIK_OWN_BUS=$DBUS_SESSION_BUS_ADDRESS
+else
+    unset DBUS_SESSION_BUS_ADDRESS TARVIK_OWN_BUS
+fi
+unset TARVIK_BUS_PARENT WAYLAND_DISPLAY AT_SPI_BUS_ADDRESS
+for _name in $(compgen -e); do
+    case $_name in PULSE_*) unset "$_name" ;; esac
+done
+unset _name
+# (A script started by one that has a private session keeps its clients'
+# setting: see private_session.)
+if [ -n "${TARVIK_PRIVATE_SESSION:-}" ] && [ -f "$TARVIK_PRIVATE_SESSION/pulse-client.conf" ]; then
+    export PULSE_CLIENTCONFIG=$TARVIK_PRIVATE_SESSION/pulse-client.conf
+fi
+
+# A runtime folder (WORK_DIR/runtime) and a home (WORK_DIR/home) of the
+# script's own, and clients of PulseAudio that start no server by
+# themselves: the start_ functions below refuse to start a server without.
+# usage: private_session WORK_DIR
+private_session() {
+    local work
+    work=$(realpath "$1")
+    mkdir -p "$work/runtime" "$work/home"
+    chmod 700 "$work/runtime" "$work/home"
+    export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home TARVIK_PRIVATE_SESSION=$work
+    printf 'autospawn = no\n' >"$work/pulse-client.conf"
+    export PULSE_CLIENTCONFIG=$work/pulse-client.conf
+}
+
+# Ends the script if private_session has not been called, or its runtime
+# folder or its home has been changed since.
+# usage: require_private_session WHAT
+require_private_session() {
+    local work=${TARVIK_PRIVATE_SESSION:-}
+    if [ -z "$work" ] || [ "${XDG_RUNTIME_DIR:-}" != "$work/runtime" ] || [ "${HOME:-}" != "$work/home" ]; then
+        echo "$1: no private runtime folder and home (private_session WORK_DIR comes first)" >&2
+        exit 1
+    fi
+}
+
 # A desktop session has a session bus, which Qt's D-Bus support looks for
 # (without one, libdbus has the program fork to start one). The calling
-# script runs again under a bus of its own unless it has one.
+# script runs again under a bus of its own unless it has one; the bus has
+# no home to read services from, nor a runtime folder.
 # usage: with_session_bus "$0" "$@"
 with_session_bus() {
     [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 0
+    export TARVIK_BUS_PARENT=$$
     # (Its bus cannot raise its file limit here, and says so; that is dropped.)
-    exec dbus-run-session -- "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+    exec env -u XDG_RUNTIME_DIR -u XDG_DATA_HOME HOME=/nonexistent dbus-run-session -- "$@" \
+        2> >(grep -v "Failed to set fd limit" >&2)
 }
 
 # Waits until the process PID has ended (a zombie has: it is waited for
@@ -48,6 +104,7 @@ wait_for() {
 # usage: start_xvfb WORK_DIR [WIDTHxHEIGHT]
 start_xvfb() {
     local work=$1 size=${2:-1024x768}
+    require_private_session start_xvfb
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     if ! wait_for test -s "$work/display"; then
@@ -58,24 +115,14 @@ start_xvfb() {
     export DISPLAY=:$(head -1 "$work/display")
 }
 
-# The clients of this script (and of the programs it starts) talk only to a
-# server of its own: they start none by themselves, and take none from the
-# environment.
-# usage: use_private_pulseaudio WORK_DIR
-use_private_pulseaudio() {
-    printf 'autospawn = no\n' >"$1/pulse-client.conf"
-    export PULSE_CLIENTCONFIG=$1/pulse-client.conf
-    unset PULSE_SERVER PULSE_SINK
-}
-
 # The one way the tests and the benchmarks start a sound server: PulseAudio
-# with a null sink named "out" (its monitor records what is played), on
-# XDG_RUNTIME_DIR, which the caller has made private; pulse_pid is its
-# process. Returns once it answers.
+# with a null sink named "out" (its monitor records what is played), on the
+# private runtime folder, and only clients there may reach it; pulse_pid is
+# its process. Returns once it answers.
 # usage: start_pulseaudio WORK_DIR
 start_pulseaudio() {
     local work=$1
-    use_private_pulseaudio "$work"
+    require_private_session start_pulseaudio
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
         --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=out" \
         >"$work/pulseaudio.log" 2>&1 &
@@ -92,6 +139,7 @@ start_pulseaudio() {
 # A window manager, so that windows get frames and close buttons.
 # usage: start_openbox WORK_DIR
 start_openbox() {
+    require_private_session start_openbox
     openbox --sm-disable >"$1/openbox.log" 2>&1 &
     pids+=($!)
     wait_for xprop -root _NET_SUPPORTING_WM_CHECK

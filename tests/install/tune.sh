@@ -10,12 +10,12 @@ entry=$stage/usr/share/applications/org.example.tarvik.desktop
 listen_seconds=4
 
 rm -rf "$work"
-mkdir -p "$work/elsewhere" "$work/home" "$work/runtime"
+mkdir -p "$work/elsewhere"
 work=$(realpath "$work")
-chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work/home QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORM=offscreen
 
 source "$(dirname "$0")/../desktop.bash"
+private_session "$work"
 start_pulseaudio "$work"
 
 parecord --device=out.monitor --file-format=wav "$work/heard.wav" &

@@ -12,8 +12,6 @@ chmod 700 "$runtime"
 source "$(dirname "$0")/../desktop.bash"
 trap 'stop_background; rm -rf "$runtime"' EXIT
 
-export XDG_RUNTIME_DIR="$runtime"
-export HOME="$runtime"
-use_private_pulseaudio "$runtime"
+private_session "$runtime"
 
 "$@"

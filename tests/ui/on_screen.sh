@@ -13,6 +13,7 @@ rm -rf "$work" && mkdir -p "$work" && work=$(realpath "$work")
 # The tune where the program looks first, so that start-up has nothing to say.
 cp "$tune" "$work/muza.mid"
 source "$(dirname "$0")/../desktop.bash"
+private_session "$work"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
 desktop() {

@@ -21,6 +21,7 @@ mkdir -p "$work/launcher" "$work/nothing" "$work/home"
 work=$(realpath "$work")
 
 source "$(dirname "$0")/../desktop.bash"
+private_session "$work"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
 start_xvfb "$work"

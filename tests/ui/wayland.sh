@@ -13,13 +13,11 @@ program=$1 work=$2
 shift 2
 
 rm -rf "$work"
-mkdir -p "$work/runtime"
-chmod 700 "$work/runtime"
-export XDG_RUNTIME_DIR
-XDG_RUNTIME_DIR=$(realpath "$work/runtime")
+mkdir -p "$work"
 socket=tarvik-test
 
 source "$(dirname "$0")/../desktop.bash"
+private_session "$work"
 
 start_xvfb "$work" 1280x1024
 
