@@ -6,6 +6,10 @@
 #include <cstdlib>
 
 #include <locale.h>
+#include <unistd.h>
+
+// Last: Xlib defines macros (Bool, Status, None) that Qt's headers use as names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -23,6 +27,15 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
         endForLostDisplay();
     if ((!quiet || type == QtFatalMsg) && qtHandler)
         qtHandler(type, context, message);
+}
+
+// A connection that breaks while Qt's xcb plugin is still opening it meets
+// Xlib's own handler, which prints and exits, before Qt puts its one in place.
+int lostX11Connection(Display*)
+{
+    if (endForLostDisplay)
+        endForLostDisplay();
+    ::_exit(1);
 }
 
 void installHandler()
@@ -47,6 +60,7 @@ void endOnLostDisplay(void (*end)())
 {
     endForLostDisplay = end;
     installHandler();
+    XSetIOErrorHandler(lostX11Connection);
 }
 
 void keepLibrariesOffTheTerminal()

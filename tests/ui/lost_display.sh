@@ -10,6 +10,7 @@ tarvik=$(realpath "$1") work=$2
 rm -rf "$work" && mkdir -p "$work" && work=$(realpath "$work")
 source "$(dirname "$0")/../desktop.bash"
 with_session_bus "$0" "$@"
+private_session "$work"
 
 status=0
 fail() {

@@ -25,9 +25,7 @@ private_session "$work"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
 start_xvfb "$work"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for xprop -root _NET_SUPPORTING_WM_CHECK
+start_openbox "$work"
 
 # The desktop's launcher, as Qt finds it on the PATH: it notes what it is
 # asked to open, and talks on both outputs as xdg-open does.
@@ -87,7 +85,10 @@ about_and_back() {
 close_and_check() {
     local what=$1 code=0
     press ctrl+z
-    wait_for sh -c "! kill -0 $tarvik_pid" || fail "$what: Ctrl+Z did not end the program"
+    if ! wait_for sh -c "! kill -0 $tarvik_pid"; then
+        fail "$what: Ctrl+Z did not end the program"
+        kill -KILL "$tarvik_pid"
+    fi
     wait "$tarvik_pid" || code=$?
     [ "$code" -eq 0 ] || fail "$what: the program ended with status $code"
     if [ -s "$work/tarvik.log" ]; then
@@ -158,8 +159,6 @@ fi
 
 # Environments a user may well have, with the tune playing through a sound
 # server of the test's own (libpulse reads its cookie from the home).
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_pulseaudio "$work" >/dev/null
 cp "$tune" "$work/home/muza.mid"
 mkdir -p "$work/read-only-home"
