@@ -56,10 +56,12 @@ start() {
     tarvik_pid=$!
     pids+=("$tarvik_pid")
     local _ box
-    for _ in $(seq 100); do
+    # Until a window has been active, openbox may not yet take one (xdotool
+    # then waits for ever): each try is bounded, and a busy machine has 30 s.
+    for _ in $(seq 300); do
         main=$(window 'Tarvik v1.0') && return 0
         if box=$(window '[^ ]+'); then
-            xdotool windowactivate --sync "$box" key Return
+            timeout 2 xdotool windowactivate --sync "$box" key Return 2>/dev/null
         fi
         sleep 0.1
     done
@@ -109,6 +111,8 @@ own_help() {
     press ctrl+h
     wait_for help_windows_are 1 || { fail "$what: Help showed no help window"; return; }
     press ctrl+h
+    # The second Help's answer comes once its launcher has given up.
+    wait_for sh -c '! pgrep -x xdg-open'
     sleep 0.5
     [ "$(help_windows)" -eq 1 ] || fail "$what: a second Help left $(help_windows) help windows"
     xdotool windowactivate --sync "$(window 'Tarvik .* pomoc')" key Escape
