@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <locale.h>
+#include <signal.h>
 #include <unistd.h>
 
 // Last: Xlib defines macros (Bool, Status, None) that Qt's headers use as names.
@@ -38,6 +39,15 @@ int lostX11Connection(Display*)
     ::_exit(1);
 }
 
+// Qt's xcb plugin dereferences the replies that a connection broken while it
+// sets up the screens no longer gives: a crash with the display gone is told
+// as its loss. Any other crash goes on as one (the handler is reset).
+void crashed(int)
+{
+    if (endForLostDisplay)
+        endForLostDisplay();
+}
+
 void installHandler()
 {
     const QtMessageHandler previous = qInstallMessageHandler(handle);
@@ -61,6 +71,11 @@ void endOnLostDisplay(void (*end)())
     endForLostDisplay = end;
     installHandler();
     XSetIOErrorHandler(lostX11Connection);
+    struct sigaction action = {};
+    action.sa_handler = crashed;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
 }
 
 void keepLibrariesOffTheTerminal()

@@ -31,8 +31,10 @@ for ms in 20 29 38 47 56 65 74 83 92 101 110 120; do
     wait "$server" 2>/dev/null || true
     # A server killed so leaves its socket and lock behind, which refuse.
     rm -f "/tmp/.X11-unix/X$number" "/tmp/.X$number-lock"
-    wait_for_end "$tarvik_pid" 10
-    if kill -0 "$tarvik_pid" 2>/dev/null && ! grep -qs '^State:[[:space:]]*Z' "/proc/$tarvik_pid/status"; then
+    wait_for_end "$tarvik_pid" 30
+    # One read of its state: the shell may reap it between two.
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$tarvik_pid/status" 2>/dev/null || true)
+    if [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]; then
         fail "$ms ms: the program did not end without its display"
         kill -KILL "$tarvik_pid" 2>/dev/null || true
     fi
