@@ -20,6 +20,8 @@ desktop() {
     stop_background
     start_xvfb "$work" "$1"
     start_openbox "$work"
+    # With sound, no box about the tune comes before the main window.
+    start_pulseaudio "$work" >/dev/null
     read -r screen_w screen_h <<<"${1/x/ }"
 }
 
@@ -56,7 +58,9 @@ run() {
     local _ box
     for _ in $(seq 600); do
         main=$(window 'Tarvik v1.0') && return 0
-        if box=$(window '[^ ]+'); then xdotool windowactivate --sync "$box" key Return; fi
+        # Each try bounded: until a window has been active, openbox may not
+        # take one yet, and xdotool would wait for ever.
+        if box=$(window '[^ ]+'); then timeout 2 xdotool windowactivate --sync "$box" key Return 2>/dev/null; fi
         sleep 0.1
     done
     fail "scale $scale: no main window"
