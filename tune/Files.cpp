@@ -1,4 +1,3 @@
-#include "tune/Files.h"
 #include "tune/Tune.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "tune/DefaultBank.h"
 #include "tune/Tune.h"
 
 #include <cstdlib>
@@ -95,4 +96,26 @@ OutputGuess guessAudioOutput(const EngineOptions& options)
             guess = one;
     }
     return guess;
+}
+
+std::string driverNames(const std::vector<std::string>& drivers)
+{
+    std::string list;
+    for (std::size_t i = 0; i < drivers.size(); ++i) {
+        const std::string& d = drivers[i];
+        list += i == 0 ? "" : i + 1 == drivers.size() ? " i " : ", ";
+        list += d == "pulseaudio" ? "PulseAudio" : d == "alsa" ? "ALSA" : d;
+    }
+    return list;
+}
+
+std::string problemBeforePlaying(const EngineOptions& options)
+{
+    if (const std::string bank = options.soundBank.empty() ? kDefaultBank : options.soundBank; !bank.empty()) {
+        if (std::string problem = soundBankProblem(bank); !problem.empty())
+            return problem;
+    }
+    if (!options.audioDrivers.empty() && guessAudioOutput(options) == OutputGuess::None)
+        return "nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(options.audioDrivers) + ")";
+    return {};
 }

@@ -1,16 +1,32 @@
 #pragma once
 
-// The background tune: a standard MIDI file played on FluidSynth. This is all
-// the rest of the program sees of it; it uses no Qt.
+// The background tune: a standard MIDI file played on FluidSynth by the
+// player program tarvik-tune, which the window's process starts and talks to
+// through its standard input and output. This is all the rest of the program
+// sees of it; it uses no Qt.
+//
+// tarvik-tune [--bank FILE] [--driver NAME]... [--set NAME=VALUE]... FILE
+// builds FluidSynth on the bank (FluidSynth's default when none is named),
+// opens the first of the audio drivers that opens, writes "ready" and then
+// takes one command a line:
+//   play, stop (silent at once, the position kept), rewind, render N
+// and answers each with "done TICK PLAYING" (the tune's tick, 1 or 0). With
+// no driver nothing sounds and "render N" answers with N left, then N right,
+// samples (floats) after its line: that is how the tests hear the tune.
+// Besides, it writes:
+//   wait TEXT     before an output is tried: TEXT is the problem to tell if
+//                 "ready" does not follow within kOutputAnswer (a sound server
+//                 that accepts the connection and never answers holds it);
+//   problem TEXT  what it found that keeps it from playing; it then ends;
+//   end TICK      the tune has played to its end.
+// It ends when its input closes. What it writes on its standard error
+// (FluidSynth's and the system's libraries' own messages) is not shown.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,14 +57,14 @@ struct MidiFileInfo {
 };
 MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes);
 
-// How the engine is built. The default is what the program uses; tests name
-// their own bank, drivers, or none: then the caller renders the sound.
+// How the player is started. The default is what the program uses; tests name
+// their own bank, drivers, or none: then they render the sound.
 struct EngineOptions {
     std::string soundBank; // empty: FluidSynth's default, the system's GM bank
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa"}; // in this order
     // Further FluidSynth string settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
-    std::string library = "libfluidsynth.so.3";
+    std::string program; // empty: tarvik-tune where it is installed
 };
 
 // Whether an audio output is there, judged without FluidSynth in well under a
@@ -59,67 +75,21 @@ struct EngineOptions {
 enum class OutputGuess { There, None, Unknown };
 OutputGuess guessAudioOutput(const EngineOptions& options);
 
-// FluidSynth's gain is 0.2 by default, which leaves a tune near -30 dBFS;
-// this brings "muza.mid" on the default bank to peaks near -6 dBFS.
-inline constexpr double kFluidGain = 0.9;
+// The drivers as a sentence names them: "PulseAudio i ALSA".
+std::string driverNames(const std::vector<std::string>& drivers);
 
-// An audio output that has not opened within this time counts as none: a
-// sound server that accepts the connection and then hangs would otherwise
-// hold the engine for ever.
+// Why the sound bank at path cannot be loaded, in a few Polish words naming
+// it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
+// string when its header looks sound. Only the header is read, so a missing,
+// foreign or cut-short bank is told at once, before FluidSynth hands a file
+// it refuses to libinstpatch (which would complain on the terminal);
+// FluidSynth's own load judges the rest.
+std::string soundBankProblem(const std::string& path);
+
+// Why the player will not play, told at once and without FluidSynth: the
+// bank missing or its header wrong, or no audio output there. Empty: nothing
+// known to be in the way.
+std::string problemBeforePlaying(const EngineOptions& options);
+
+// An audio output that has not opened within this time counts as none.
 inline constexpr std::chrono::milliseconds kOutputAnswer{2000};
-
-// One tune on FluidSynth. A worker thread of the engine's own owns every
-// FluidSynth object and does what it is asked in order; nothing here waits
-// for it, so a hung sound server never holds the caller. Loading FluidSynth
-// and the bank keeps a core busy for some 80 ms, so the worker is started
-// apart (start()), once the program's window is up. All calls are made on the
-// thread that created the engine.
-class FluidEngine {
-public:
-    // problem is called on the worker's thread, at most once and never once
-    // the engine is being destroyed, with what the engine finds after the
-    // open: no FluidSynth, a bank it cannot use, an output that will not open,
-    // a sound server that does not answer. The engine plays nothing then.
-    FluidEngine(EngineOptions options, std::function<void(const std::string&)> problem);
-    ~FluidEngine();
-    FluidEngine(const FluidEngine&) = delete;
-    FluidEngine& operator=(const FluidEngine&) = delete;
-
-    // Why the engine will not play, told at once and without FluidSynth: the
-    // bank missing or its header wrong, or no audio output there. Empty:
-    // nothing known to be in the way.
-    std::string problemAtOpen() const;
-
-    // Hands a checked MIDI file (parseMidiFile) to the engine, before start().
-    void load(std::vector<std::uint8_t> midi, std::int64_t lengthTicks);
-    void start(); // later calls do nothing
-
-    // Plays from the position (from the end: nothing); an output closed since
-    // (idle for two seconds, or its server gone) is opened again.
-    void play();
-    // Silent at once, no release and no echo; keeps the position.
-    void stop();
-    void rewind();
-    // In ticks of the tune; only their equality means anything. FluidSynth's
-    // player reports the same after a stop and after the end, so they are
-    // kept here.
-    std::int64_t position();
-    std::int64_t length() const { return m_length; }
-
-    // The tests' one way in, for an engine without audio drivers: waits until
-    // the worker has done all that was asked (the bank loaded, the play
-    // started), then renders the next frames as an output's thread does.
-    void render(int frames, float* left, float* right);
-
-    struct Shared;
-
-private:
-    void ask(int command);
-
-    std::shared_ptr<Shared> m_shared;
-    std::int64_t m_length = 0;
-    std::int64_t m_position = 0;
-    bool m_playing = false;
-    unsigned m_asked = 0; // commands asked of the worker
-    std::thread m_worker;
-};

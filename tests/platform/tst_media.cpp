@@ -9,11 +9,12 @@
 #include "tune/Tune.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -49,26 +50,6 @@ QString errorOf(const std::function<void()>& action)
 QByteArray asBytes(const std::vector<std::uint8_t>& v)
 {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
-}
-
-// What the process writes on its standard error while action runs.
-QByteArray stderrOf(const std::function<void()>& action)
-{
-    std::fflush(stderr);
-    char name[] = "/tmp/tst_media_stderr_XXXXXX";
-    const int capture = mkstemp(name);
-    const int saved = dup(STDERR_FILENO);
-    dup2(capture, STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    QFile file(QString::fromLatin1(name));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray written = file.readAll();
-    close(capture);
-    unlink(name);
-    return written;
 }
 
 } // namespace
@@ -133,7 +114,7 @@ void TestMediaPlayer::playIsAudibleStopIsSilent()
     player.Open();
     QVERIFY(player.isOpen());
     QCOMPARE(player.position(), 0);
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
 
     // Nothing sounds before play.
     QVERIFY(render(engine, 0.3).peak < kSilence);
@@ -155,7 +136,7 @@ void TestMediaPlayer::playAfterStopContinuesWhereItStopped()
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(5));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
 
     player.Play();
     render(engine, 2.0);
@@ -183,7 +164,7 @@ void TestMediaPlayer::endOfTheTune()
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(1));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), kTicksPerSecond);
 
     player.Play();
@@ -224,7 +205,7 @@ void TestMediaPlayer::heldNoteEndsWithTheTune()
     TMediaPlayer player;
     player.FileName = write("held.mid", midiFile({track}));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     player.Play();
     QVERIFY(render(engine, 0.4).rms > kAudible);
     render(engine, 0.5);
@@ -240,7 +221,7 @@ void TestMediaPlayer::emptyTune()
     TMediaPlayer player;
     player.FileName = write("empty.mid", midiFile({MidiTrack().end()}));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), 0);
 
     for (int i = 0; i < 2; ++i) {
@@ -262,7 +243,7 @@ void TestMediaPlayer::firstNoteIsNotLostWhileTheBankLoads()
     player.Open();
     player.Play();
     // The first block is rendered once the bank is in.
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     const Loudness heard = render(engine, 0.2);
     QVERIFY2(heard.peak > kAudible, qPrintable(QString::number(heard.peak)));
     render(engine, 0.1);
@@ -276,7 +257,7 @@ void TestMediaPlayer::tuneLevel()
     TMediaPlayer player;
     player.FileName = QStringLiteral(TARVIK_TUNE_PATH);
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     player.Play();
     double peak = 0;
     double seconds = 0;
@@ -537,11 +518,9 @@ void TestMediaPlayer::constructsThePlayerRefuses()
 }
 
 // A bank whose header is sound and whose body FluidSynth cannot use: the
-// open takes it, and the engine's build tells what is wrong with it (its
+// open takes it, and the player program tells what is wrong with it (its
 // late problem, which the window shows in a box). One that is cut short is
-// refused at the open. Either way nothing reaches the terminal, although
-// FluidSynth hands an SF2 it refuses on to libinstpatch, which complains
-// through GLib's log.
+// refused at the open.
 void TestMediaPlayer::damagedBank_data()
 {
     QTest::addColumn<QString>("kind");
@@ -570,23 +549,20 @@ void TestMediaPlayer::damagedBank()
     writeFile(bank, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     EngineOptions options = withoutAudioOutput();
     options.soundBank = bank.toStdString();
+    QCOMPARE(QString::fromStdString(problemBeforePlaying(options)), atOpen.isEmpty() ? QString() : atOpen.arg(bank));
+    if (!atOpen.isEmpty())
+        return;
 
-    QString openProblem;
-    QString lateProblem;
-    const QByteArray printed = stderrOf([&] {
-        FluidEngine engine(options, [&](const std::string& problem) { lateProblem = QString::fromStdString(problem); });
-        openProblem = QString::fromStdString(engine.problemAtOpen());
-        if (openProblem.isEmpty()) {
-            const std::vector<std::uint8_t> tune = steadyTune(1);
-            engine.load(tune, parseMidiFile(tune).lengthTicks);
-            // Returns once the engine is built, or has failed and told why.
-            float left[64], right[64];
-            engine.render(64, left, right);
-        }
-    });
-    QVERIFY2(printed.isEmpty(), printed.constData());
-    QCOMPARE(openProblem, atOpen.isEmpty() ? QString() : atOpen.arg(bank));
-    QCOMPARE(lateProblem, late.isEmpty() ? QString() : late.arg(bank));
+    // The player program, as the media player starts it: it builds the
+    // engine and says that it is ready, or what keeps it from playing.
+    QProcess player;
+    player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune",
+                 {QStringLiteral("--bank"), bank, write("tune.mid", steadyTune(1))});
+    QVERIFY(player.waitForStarted());
+    player.closeWriteChannel();
+    QVERIFY(player.waitForFinished(30000));
+    const QByteArray said = player.readAllStandardOutput();
+    QCOMPARE(QString::fromUtf8(said), late.isEmpty() ? QStringLiteral("ready\n") : "problem " + late.arg(bank) + "\n");
 }
 
 // Opening decides from these, without FluidSynth, whether it has to build the

@@ -1,8 +1,8 @@
 #pragma once
 
 // For the tune's tests that render FluidSynth into memory: no audio output,
-// the test runs the synthesiser (and so the MIDI player, which it times)
-// itself, in periods as an audio output does.
+// the player program runs the synthesiser (and so the MIDI player, which it
+// times) when the test asks, in periods as an audio output does.
 
 #include "tune/Tune.h"
 #include "platform/MediaPlayer.h"
@@ -28,7 +28,7 @@ struct Loudness {
     double peak = 0;
 };
 
-inline Loudness render(FluidEngine& engine, double seconds)
+inline Loudness render(TMediaPlayer& engine, double seconds)
 {
     constexpr int kPeriod = 4096;
     const int frames = static_cast<int>(44100 * seconds);
@@ -47,11 +47,10 @@ inline Loudness render(FluidEngine& engine, double seconds)
     return result;
 }
 
-// The open player's engine, which renders once its bank is in.
-inline FluidEngine& loadedEngine(TMediaPlayer& player)
+// The open player, which renders once its bank is in.
+inline TMediaPlayer& loadedEngine(TMediaPlayer& player)
 {
-    FluidEngine* engine = player.engine();
-    if (!engine)
-        qFatal("the player has no engine");
-    return *engine;
+    if (!player.isOpen())
+        qFatal("the player has no device");
+    return player;
 }

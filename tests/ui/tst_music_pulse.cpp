@@ -222,6 +222,7 @@ void TestMusicPulse::cleanup()
     end();
     m_server.reset();
     setMediaEngineOptions(EngineOptions{});
+    qunsetenv("LD_LIBRARY_PATH");
     if (!m_previousFolder.isEmpty())
         QDir::setCurrent(m_previousFolder);
     m_previousFolder.clear();
@@ -278,9 +279,9 @@ void TestMusicPulse::lateFailures_data()
     // The box adds a full stop after a letter, not after a parenthesis.
     const QString play = QStringLiteral("Nie można odtworzyć „muza.mid”: ");
     QTest::newRow("FluidSynth cannot be loaded")
-        << "library" << false
-        << play + "nie można załadować biblioteki FluidSynth: libfluidsynth-tarvik-absent.so.3: cannot open shared "
-                  "object file: No such file or directory.";
+        << "library" << false << play + "nie można załadować biblioteki FluidSynth: %1/libfluidsynth.so.3: file too short.";
+    QTest::newRow("no player program")
+        << "no player" << false << play + "nie można uruchomić odtwarzacza melodii „/nonexistent/tarvik-tune”.";
     QTest::newRow("DLS header over random bytes")
         << "dls random" << false << play + "FluidSynth nie może wczytać banku brzmień „%1/bank.sf2”.";
     QTest::newRow("SF2 with its records zeroed")
@@ -308,7 +309,11 @@ void TestMusicPulse::lateFailures()
     QFile::copy(QStringLiteral(TARVIK_TUNE_PATH), path + "/muza.mid");
     EngineOptions options;
     if (setUp == "library") {
-        options.library = "libfluidsynth-tarvik-absent.so.3";
+        // The dynamic loader finds a broken FluidSynth first.
+        writeFile(path + "/libfluidsynth.so.3", {});
+        qputenv("LD_LIBRARY_PATH", QFile::encodeName(path));
+    } else if (setUp == "no player") {
+        options.program = "/nonexistent/tarvik-tune";
     } else if (setUp == "no sink") {
         // The server is there (the probe finds it listening) and has no sink
         // of that name.

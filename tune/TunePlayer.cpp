@@ -1,0 +1,333 @@
+// tarvik-tune: plays one MIDI file on FluidSynth for Tarvik. tune/Tune.h
+// says how it is started and what it is told and answers.
+
+#include "tune/Tune.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// An error from an output's thread that no rendering has followed for this
+// long: the thread has ended (the sound server has gone away). Its periods
+// are about 0.1 s; an error it recovers from is followed by the next period.
+constexpr auto kOutputGone = std::chrono::milliseconds(200);
+// Rendering silence still costs the audio thread some CPU: an output that
+// has sounded nothing for this long is closed, and the next play opens it.
+constexpr auto kIdleOutput = std::chrono::seconds(2);
+// FluidSynth's gain is 0.2 by default, which leaves a tune near -30 dBFS;
+// this brings "muza.mid" on the default bank to peaks near -6 dBFS.
+constexpr double kFluidGain = 0.9;
+
+const std::string kNoSynth = "nie można uruchomić syntezatora FluidSynth";
+
+std::string noOutput(const std::vector<std::string>& drivers)
+{
+    return "nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(drivers) + ")";
+}
+
+struct Tune {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+    fluid_audio_driver_t* output = nullptr;
+    std::vector<std::string> drivers;
+    std::int64_t length = 0;
+    bool running = false;
+    bool samplesOutside = false; // told while the bank loads
+    // Shared with the thread that renders. A stop closes the gate and counts
+    // itself; the renderer then silences the synthesiser before its next
+    // block, after the last event that the player sent through the open gate.
+    std::atomic<bool> gateOpen{false};
+    std::atomic<unsigned> stops{0};
+    std::atomic<bool> endReleased{true};
+    std::atomic<int> tick{0};
+    std::atomic<Clock::rep> errorAt{0}; // 0: no error since the last block
+    // The renderer's own.
+    unsigned stopsSeen = 0;
+    bool reverbOff = false;
+};
+
+Tune g_tune;
+
+void say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const std::string& problem)
+{
+    say("problem " + problem);
+    _exit(0);
+}
+
+// FluidSynth's audio drivers end their thread when writing fails and say so
+// only in the log: an error that no rendering follows means the output is
+// gone. Likewise the bank's load takes a bank whose sample headers point past
+// its sample data, plays nothing of those samples, and says so only in a
+// warning.
+void fluidLog(int level, const char* message, void*)
+{
+    Clock::rep none = 0;
+    if (level <= FLUID_ERR)
+        g_tune.errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+    if (level == FLUID_WARN && std::strstr(message, "invalid start/end file positions"))
+        g_tune.samplesOutside = true;
+}
+
+int passEvent(void*, fluid_midi_event_t* event)
+{
+    return g_tune.gateOpen.load() ? fluid_synth_handle_midi_event(g_tune.synth, event) : FLUID_OK;
+}
+
+int noteTick(void*, int tick)
+{
+    g_tune.tick.store(tick);
+    return FLUID_OK;
+}
+
+int renderBlock(void*, int frames, int nfx, float* fx[], int nout, float* out[])
+{
+    Tune& t = g_tune;
+    // fluid_synth_process adds to what the buffers hold.
+    for (int i = 0; i < nout; ++i)
+        std::fill_n(out[i], frames, 0.0f);
+    for (int i = 0; i < nfx; ++i)
+        std::fill_n(fx[i], frames, 0.0f);
+    // A stop silences at once: no release, no reverb left ringing.
+    if (const unsigned stops = t.stops.load(); stops != t.stopsSeen) {
+        t.stopsSeen = stops;
+        fluid_synth_all_sounds_off(t.synth, -1);
+        fluid_synth_reverb_on(t.synth, -1, 0);
+        t.reverbOff = true;
+    }
+    if (t.reverbOff && t.gateOpen.load()) {
+        fluid_synth_reverb_on(t.synth, -1, 1);
+        t.reverbOff = false;
+    }
+    // A driver without buffers for the effects gets the reverb mixed in.
+    const int result = nfx > 0 ? fluid_synth_process(t.synth, frames, nfx, fx, nout, out)
+                               : fluid_synth_process(t.synth, frames, nout, out, nout, out);
+    // At the end of a file FluidSynth's player releases nothing, and it goes
+    // on playing while anything sounds: a note whose note-off the file lacks
+    // would sound for ever. So the end releases every note, held by a pedal
+    // or not, as the last events are sent.
+    if (!t.endReleased.load() && t.tick.load() >= t.length) {
+        t.endReleased.store(true);
+        for (int channel = 0; channel < fluid_synth_count_midi_channels(t.synth); ++channel) {
+            fluid_synth_cc(t.synth, channel, 64, 0); // sustain
+            fluid_synth_cc(t.synth, channel, 66, 0); // sostenuto
+        }
+        fluid_synth_all_notes_off(t.synth, -1);
+    }
+    t.errorAt.store(0);
+    return result;
+}
+
+// The first of the drivers that opens; each is announced first, as the one
+// that holds the player should its server never answer.
+bool openOutput(bool announce)
+{
+    std::vector<std::string> tried;
+    for (const std::string& name : g_tune.drivers) {
+        tried.push_back(name);
+        if (fluid_settings_setstr(g_tune.settings, "audio.driver", name.c_str()) != FLUID_OK)
+            continue; // not built into this FluidSynth
+        if (announce)
+            say("wait serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
+                + " sekund (próbowano " + driverNames(tried) + ")");
+        g_tune.errorAt.store(0);
+        if ((g_tune.output = new_fluid_audio_driver2(g_tune.settings, renderBlock, nullptr)))
+            return true;
+    }
+    return false;
+}
+
+void closeOutput()
+{
+    if (g_tune.output)
+        delete_fluid_audio_driver(g_tune.output);
+    g_tune.output = nullptr;
+}
+
+bool outputGone()
+{
+    const Clock::rep at = g_tune.errorAt.load();
+    return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) > kOutputGone;
+}
+
+// Everything up to the tune ready to sound; fails with why it cannot be.
+void build(int argc, char* argv[])
+{
+    std::string bank;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const std::string file = argv[argc - 1];
+    for (int i = 1; i + 1 < argc - 1; i += 2) {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--bank")
+            bank = value;
+        else if (option == "--driver")
+            g_tune.drivers.push_back(value);
+        else if (option == "--set" && value.find('=') != std::string::npos)
+            settings.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
+    }
+    std::vector<std::uint8_t> midi;
+    try {
+        midi = readTuneFile(file);
+        g_tune.length = parseMidiFile(midi).lengthTicks;
+    } catch (const TuneError& e) {
+        fail(e.what());
+    }
+    fluid_settings_t* s = g_tune.settings = new_fluid_settings();
+    if (!s)
+        fail(kNoSynth);
+    const std::pair<const char*, int> numbers[] = {
+        // Only the presets the tune asks for are read from the bank, so a
+        // large bank that a user installed does not slow the start.
+        {"synth.dynamic-sample-loading", 1},
+        // A few voices sound at once in a background tune; fewer voices and
+        // no chorus make the synthesiser quicker to build and lighter to run.
+        {"synth.polyphony", 64},
+        {"synth.chorus.active", 0},
+        // Large periods keep the audio thread's wake-ups (and its CPU) low;
+        // two of them keep what is still queued after a stop short (0.1 s).
+        {"audio.period-size", 4096},
+        {"audio.periods", 2},
+    };
+    for (const auto& [name, value] : numbers)
+        fluid_settings_setint(s, name, value);
+    fluid_settings_setnum(s, "synth.gain", kFluidGain);
+    for (const auto& [name, value] : settings)
+        fluid_settings_setstr(s, name.c_str(), value.c_str());
+    if (bank.empty()) {
+        char* configured = nullptr;
+        if (fluid_settings_dupstr(s, "synth.default-soundfont", &configured) == FLUID_OK && configured)
+            bank = configured;
+        fluid_free(configured);
+        if (bank.empty())
+            fail("nie wskazano banku brzmień General MIDI");
+    }
+    // The library may name another bank than the one looked at before.
+    if (const std::string problem = soundBankProblem(bank); !problem.empty())
+        fail(problem);
+    g_tune.synth = new_fluid_synth(s);
+    g_tune.player = g_tune.synth ? new_fluid_player(g_tune.synth) : nullptr;
+    if (!g_tune.player)
+        fail(kNoSynth);
+    fluid_player_set_playback_callback(g_tune.player, passEvent, nullptr);
+    fluid_player_set_tick_callback(g_tune.player, noteTick, nullptr);
+    if (fluid_player_add_mem(g_tune.player, midi.data(), midi.size()) != FLUID_OK)
+        fail("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
+    // The bank loads on a thread of lower priority, which the output's thread
+    // does not inherit: nothing waits for it but the tune's first note, and
+    // it gives way to the window and its user.
+    bool loaded = false;
+    std::thread([&] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+        loaded = fluid_synth_sfload(g_tune.synth, bank.c_str(), 1) != FLUID_FAILED;
+    }).join();
+    if (!loaded)
+        fail("FluidSynth nie może wczytać banku brzmień \u201E" + bank + "\u201D");
+    if (g_tune.samplesOutside)
+        fail("bank brzmień \u201E" + bank + "\u201D jest uszkodzony: jego próbki wskazują poza dane próbek");
+    if (!g_tune.drivers.empty() && !openOutput(true))
+        fail(noOutput(g_tune.drivers));
+    say("ready");
+}
+
+// Nothing more is let through; a stop also silences what sounds.
+void stopPlayer(bool silence)
+{
+    g_tune.gateOpen.store(false);
+    if (silence)
+        g_tune.stops.fetch_add(1);
+    fluid_player_stop(g_tune.player);
+    g_tune.running = false;
+}
+
+// What still sounds after the end dies away by itself; the player itself
+// stays busy meanwhile.
+void seeToTheEnd()
+{
+    if (g_tune.running
+        && (fluid_player_get_status(g_tune.player) == FLUID_PLAYER_DONE || g_tune.tick.load() >= g_tune.length)) {
+        stopPlayer(false);
+        say("end " + std::to_string(g_tune.tick.load()));
+    }
+}
+
+void perform(const std::string& command)
+{
+    if (command == "play" && !g_tune.running) {
+        if (g_tune.output && outputGone())
+            closeOutput();
+        // A play whose output does not open again comes to nothing.
+        if (g_tune.drivers.empty() || g_tune.output || openOutput(false)) {
+            g_tune.endReleased.store(false);
+            g_tune.gateOpen.store(true);
+            g_tune.running = fluid_player_play(g_tune.player) == FLUID_OK;
+            g_tune.gateOpen.store(g_tune.running);
+        }
+    } else if (command == "stop" || command == "rewind") {
+        stopPlayer(true);
+        if (command == "rewind" && fluid_player_seek(g_tune.player, 0) == FLUID_OK)
+            g_tune.tick.store(0);
+    }
+    std::vector<float> frames;
+    if (command.rfind("render ", 0) == 0 && g_tune.drivers.empty()) {
+        const int n = std::clamp(std::atoi(command.c_str() + 7), 0, 1 << 20);
+        frames.resize(2 * static_cast<std::size_t>(n));
+        float* out[] = {frames.data(), frames.data() + n};
+        renderBlock(nullptr, n, 0, nullptr, 2, out);
+    }
+    seeToTheEnd();
+    say("done " + std::to_string(g_tune.tick.load()) + (g_tune.running ? " 1" : " 0"));
+    std::fwrite(frames.data(), sizeof(float), frames.size(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc < 2)
+        return 2;
+    for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+        fluid_set_log_function(level, fluidLog, nullptr);
+    build(argc, argv);
+
+    std::string input;
+    Clock::time_point lastSound = Clock::now();
+    for (;;) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, g_tune.output ? 100 : -1) > 0) {
+            char buffer[512];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            input.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+                perform(input.substr(0, end));
+        }
+        seeToTheEnd();
+        if (g_tune.output && (g_tune.running || fluid_synth_get_active_voice_count(g_tune.synth) > 0))
+            lastSound = Clock::now();
+        if (g_tune.output && (outputGone() || Clock::now() - lastSound > kIdleOutput))
+            closeOutput();
+    }
+    closeOutput();
+    _exit(0);
+}
