@@ -72,24 +72,19 @@ QString findMediaFile(const QString& name, const QString& programFolder)
 TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
 {
     m_answer.setSingleShot(true);
-    connect(&m_answer, &QTimer::timeout, this, [this] { lateProblem(m_waitingFor); });
+    connect(&m_answer, &QTimer::timeout, this, [this] { lateProblem(m_device->waitingFor); });
 }
 
 // Closing the device: errors are of no interest any more.
-TMediaPlayer::~TMediaPlayer()
-{
-    close();
-}
+TMediaPlayer::~TMediaPlayer() = default;
 
-void TMediaPlayer::close()
+// Killed at once: a player caught by a hung sound server would not end by
+// itself, and one that plays has nothing to save.
+TMediaPlayer::Device::~Device()
 {
-    m_answer.stop();
-    if (!m_process)
+    if (!process)
         return;
-    // Killed at once: a player caught by a hung sound server would not end
-    // by itself, and one that plays has nothing to save.
-    QProcess* process = std::exchange(m_process, nullptr);
-    process->disconnect(this);
+    process->disconnect();
     process->kill();
     process->waitForFinished(100);
     process->deleteLater();
@@ -98,31 +93,32 @@ void TMediaPlayer::close()
 void TMediaPlayer::Open()
 {
     // Whatever goes wrong below leaves no device open.
-    close();
+    m_device.reset();
+    m_answer.stop();
     if (FileName.isEmpty())
         throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
     const QString path = findMediaFile(FileName, QCoreApplication::applicationDirPath());
     if (path.isEmpty())
         throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
-    const std::string file = quoted(path);
+    auto device = std::make_unique<Device>();
+    device->file = quoted(path);
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
-        throw EMCIDeviceError(cannotOpen(file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
-    if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi"))
-        throw EMCIDeviceError(cannotOpen(file) + "plików typu ." + QFileInfo(path).suffix().toStdString()
-                              + " nie można odtwarzać");
+        throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
+    if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
+        throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
     const EngineOptions& options = engineOptions();
     QStringList arguments;
     try {
         try {
-            m_length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString())).lengthTicks;
+            device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString())).lengthTicks;
         } catch (const TuneError& e) {
-            throw EMCIDeviceError(cannotOpen(file) + e.what());
+            throw EMCIDeviceError(cannotOpen(device->file) + e.what());
         }
         if (const std::string problem = problemBeforePlaying(options); !problem.empty())
-            throw EMCIDeviceError("Nie można odtworzyć " + file + ": " + problem);
+            throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
         if (!options.soundBank.empty())
             arguments << QStringLiteral("--bank") << QString::fromStdString(options.soundBank);
         for (const std::string& driver : options.audioDrivers)
@@ -132,95 +128,81 @@ void TMediaPlayer::Open()
     } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
-    m_file = file;
-    m_position = 0;
-    m_playing = false;
-    m_unanswered.clear();
-    m_toSend.clear();
-    m_input.clear();
-    m_framesComing = 0;
-    m_errors.clear();
 
-    m_process = new QProcess(this);
-    m_process->setProgram(options.program.empty() ? playerProgram() : QString::fromStdString(options.program));
-    m_process->setArguments(arguments << path);
+    QProcess* process = device->process = new QProcess(this);
+    process->setProgram(options.program.empty() ? playerProgram() : QString::fromStdString(options.program));
+    process->setArguments(arguments << path);
     // The player ends with this process, even one that is killed.
-    m_process->setChildProcessModifier([parent = getpid()] {
+    process->setChildProcessModifier([parent = getpid()] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(1);
     });
-    connect(m_process, &QProcess::started, this, [this] {
-        m_process->write(std::exchange(m_toSend, {}));
-    });
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
-    connect(m_process, &QProcess::readyReadStandardError, this, [this] {
-        m_errors = (m_errors + m_process->readAllStandardError()).right(2000);
-    });
-    connect(m_process, &QProcess::finished, this, &TMediaPlayer::ended);
-    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    connect(process, &QProcess::started, this, [this] { m_device->process->write(std::exchange(m_device->toSend, {})); });
+    connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
+    connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_process->program()));
+            lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_device->process->program()));
     });
     // The player starts once the event loop runs: after the window that
     // opens the tune at its creation is up.
-    QTimer::singleShot(0, m_process, [this] { start(); });
+    QTimer::singleShot(0, process, [this] { start(); });
+    m_device = std::move(device);
 }
 
 void TMediaPlayer::start()
 {
-    if (m_process && m_process->state() == QProcess::NotRunning)
-        m_process->start();
+    if (m_device->process->state() == QProcess::NotRunning)
+        m_device->process->start();
 }
 
 void TMediaPlayer::ask(const QByteArray& command, int frames)
 {
-    m_unanswered.push_back(frames);
-    m_toSend += command + '\n';
-    if (m_process->state() == QProcess::Running)
-        m_process->write(std::exchange(m_toSend, {}));
+    m_device->unanswered.push_back(frames);
+    m_device->toSend += command + '\n';
+    if (m_device->process->state() == QProcess::Running)
+        m_device->process->write(std::exchange(m_device->toSend, {}));
 }
 
 void TMediaPlayer::read()
 {
-    m_input += m_process->readAllStandardOutput();
-    while (m_process) {
-        if (m_framesComing > 0) {
-            const qsizetype size = m_framesComing * 2 * qsizetype(sizeof(float));
-            if (m_input.size() < size)
-                return;
-            m_frames = m_input.left(size);
-            m_input.remove(0, size);
-            m_framesComing = 0;
-            continue;
-        }
-        const qsizetype end = m_input.indexOf('\n');
-        if (end < 0)
+    for (Device* d = m_device.get(); d && d == m_device.get();) {
+        d->input += d->process->readAllStandardOutput();
+        const qsizetype size = d->framesComing * 2 * qsizetype(sizeof(float));
+        const qsizetype end = d->input.indexOf('\n');
+        if (size > 0 && d->input.size() >= size) {
+            d->frames = d->input.left(size);
+            d->input.remove(0, size);
+            d->framesComing = 0;
+        } else if (size == 0 && end >= 0) {
+            const QByteArray line = d->input.left(end);
+            d->input.remove(0, end + 1);
+            heard(line);
+        } else {
             return;
-        const QByteArray line = m_input.left(end);
-        m_input.remove(0, end + 1);
-        heard(line);
+        }
     }
 }
 
 void TMediaPlayer::heard(const QByteArray& line)
 {
-    const qsizetype space = line.contains(' ') ? line.indexOf(' ') : line.size();
-    const QByteArray word = line.left(space);
-    const QByteArray rest = line.mid(space + 1);
-    if (word == "ready") {
+    Device& d = *m_device;
+    const QList<QByteArray> words = line.split(' ');
+    const QByteArray rest = line.mid(words[0].size() + 1);
+    if (words[0] == "ready") {
         m_answer.stop();
-    } else if (word == "wait") {
-        m_waitingFor = rest.toStdString();
+    } else if (words[0] == "wait") {
+        d.waitingFor = rest.toStdString();
         m_answer.start(kOutputAnswer);
-    } else if (word == "problem") {
+    } else if (words[0] == "problem") {
         lateProblem(rest.toStdString());
-    } else if (word == "end") {
+    } else if (words[0] == "end") {
         heardAt(rest.toLongLong(), false);
-    } else if (word == "done" && !m_unanswered.empty()) {
-        m_framesComing = m_unanswered.front();
-        m_unanswered.pop_front();
-        heardAt(rest.split(' ').first().toLongLong(), rest.endsWith(" 1"));
+    } else if (words[0] == "done" && words.size() == 3 && !d.unanswered.empty()) {
+        d.framesComing = d.unanswered.front();
+        d.unanswered.pop_front();
+        heardAt(words[1].toLongLong(), words[2] == "1");
     }
 }
 
@@ -228,81 +210,79 @@ void TMediaPlayer::heard(const QByteArray& line)
 // the tune stands where it was asked to start.
 void TMediaPlayer::heardAt(std::int64_t tick, bool playing)
 {
-    if (!m_playing || !m_unanswered.empty())
+    Device& d = *m_device;
+    if (!d.playing || !d.unanswered.empty())
         return;
-    m_position = std::clamp<std::int64_t>(tick, 0, m_length);
-    if (!playing || tick >= m_length)
-        m_playing = false;
+    d.position = std::clamp<std::int64_t>(tick, 0, d.length);
+    d.playing = playing && tick < d.length;
 }
 
 void TMediaPlayer::ended()
 {
     read();
-    if (!m_process)
+    if (!m_device)
         return; // it said why
     // The dynamic loader's words, when it could not load FluidSynth (or a
     // library that FluidSynth needs).
+    const QByteArray errors = m_device->process->readAllStandardError();
     const QByteArray loader = "error while loading shared libraries: ";
-    if (const qsizetype at = m_errors.indexOf(loader); at >= 0)
+    if (const qsizetype at = errors.indexOf(loader); at >= 0)
         lateProblem("nie można załadować biblioteki FluidSynth: "
-                    + m_errors.mid(at + loader.size()).trimmed().split('\n').first().toStdString());
+                    + errors.mid(at + loader.size()).split('\n').first().trimmed().toStdString());
     else
         lateProblem("odtwarzacz melodii niespodziewanie zakończył pracę");
 }
 
 void TMediaPlayer::lateProblem(const std::string& problem)
 {
-    if (!m_process)
-        return;
     // The device is gone: from now on the player is as after a failed open.
-    close();
-    const QString text = QString::fromStdString("Nie można odtworzyć " + m_file + ": " + problem);
+    const QString text = QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem);
+    m_device.reset();
+    m_answer.stop();
     QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
 }
 
-void TMediaPlayer::device() const
+TMediaPlayer::Device& TMediaPlayer::device() const
 {
-    if (!m_process)
+    if (!m_device)
         throw EMCIDeviceError("No MCI device open");
+    return *m_device;
 }
 
 void TMediaPlayer::Play()
 {
-    device();
-    if (m_position == m_length) {
+    Device& d = device();
+    if (d.position == d.length) {
         Stop();
-        m_position = 0;
+        d.position = 0;
         ask("rewind");
     }
-    if (m_playing || m_position >= m_length)
+    if (d.playing || d.position >= d.length)
         return;
-    m_playing = true;
+    d.playing = true;
     ask("play");
 }
 
 void TMediaPlayer::Stop()
 {
-    device();
-    if (!m_playing)
-        return;
-    m_playing = false;
-    ask("stop");
+    if (std::exchange(device().playing, false))
+        ask("stop");
 }
 
 void TMediaPlayer::render(int frames, float* left, float* right)
 {
     std::fill_n(left, frames, 0.0f);
     std::fill_n(right, frames, 0.0f);
-    if (!m_process || frames <= 0)
+    if (!m_device || frames <= 0)
         return;
     start();
-    m_process->waitForStarted();
-    m_frames.clear();
+    m_device->process->waitForStarted();
+    m_device->frames.clear();
     ask("render " + QByteArray::number(frames), frames);
-    while (m_process && m_frames.isEmpty() && m_process->waitForReadyRead(10000)) {
+    while (m_device && m_device->frames.isEmpty() && m_device->process->waitForReadyRead(10000)) {
     }
-    if (m_frames.size() == frames * 2 * qsizetype(sizeof(float))) {
-        std::memcpy(left, m_frames.constData(), frames * sizeof(float));
-        std::memcpy(right, m_frames.constData() + frames * sizeof(float), frames * sizeof(float));
+    if (m_device && m_device->frames.size() == frames * 2 * qsizetype(sizeof(float))) {
+        std::memcpy(left, m_device->frames.constData(), frames * sizeof(float));
+        std::memcpy(right, m_device->frames.constData() + frames * sizeof(float), frames * sizeof(float));
     }
 }

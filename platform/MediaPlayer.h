@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 class QProcess;
@@ -64,11 +65,11 @@ public:
     // Returns at once, the sound stopped; keeps the position.
     void Stop();
 
-    bool isOpen() const { return m_process != nullptr; }
+    bool isOpen() const { return m_device != nullptr; }
     // Position and length of the open file, in ticks; 0 without a device.
     // Only their equality means anything.
-    std::int64_t position() const { return m_process ? m_position : 0; }
-    std::int64_t length() const { return m_process ? m_length : 0; }
+    std::int64_t position() const { return m_device ? m_device->position : 0; }
+    std::int64_t length() const { return m_device ? m_device->length : 0; }
 
     // The tests' one way in, for a player without audio drivers: waits until
     // the player has done all that was asked (the bank loaded, the play
@@ -76,7 +77,23 @@ public:
     void render(int frames, float* left, float* right);
 
 private:
-    void device() const; // throws "No MCI device open" without one
+    // The open file and its player program.
+    struct Device {
+        ~Device();
+        QProcess* process = nullptr;
+        std::string file; // as the messages show it
+        std::int64_t length = 0;
+        std::int64_t position = 0;
+        bool playing = false;
+        std::deque<int> unanswered; // commands asked and not answered: frames
+        QByteArray toSend;          // asked before the player started
+        QByteArray input;
+        int framesComing = 0;
+        QByteArray frames;
+        std::string waitingFor; // told should the player not be ready in time
+    };
+
+    Device& device() const; // throws "No MCI device open" without one
     void start();
     void ask(const QByteArray& command, int frames = 0);
     void read();
@@ -84,19 +101,7 @@ private:
     void heardAt(std::int64_t tick, bool playing);
     void ended();
     void lateProblem(const std::string& problem);
-    void close();
 
-    QProcess* m_process = nullptr;
-    std::string m_file; // as the messages show it
-    std::int64_t m_length = 0;
-    std::int64_t m_position = 0;
-    bool m_playing = false;
-    std::deque<int> m_unanswered; // commands asked and not answered: frames
-    QByteArray m_toSend; // asked before the player started
-    QByteArray m_input;
-    int m_framesComing = 0;
-    QByteArray m_frames;
-    QByteArray m_errors; // the end of the player's standard error
-    std::string m_waitingFor; // told should the player not be ready in time
+    std::unique_ptr<Device> m_device;
     QTimer m_answer;
 };
