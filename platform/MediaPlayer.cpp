@@ -110,7 +110,7 @@ void TMediaPlayer::Open()
     if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
         throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
     const EngineOptions& options = engineOptions();
-    QStringList arguments;
+    QStringList arguments{path, QString()};
     try {
         try {
             device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString())).lengthTicks;
@@ -119,19 +119,19 @@ void TMediaPlayer::Open()
         }
         if (const std::string problem = problemBeforePlaying(options); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
-        if (!options.soundBank.empty())
-            arguments << QStringLiteral("--bank") << QString::fromStdString(options.soundBank);
         for (const std::string& driver : options.audioDrivers)
-            arguments << QStringLiteral("--driver") << QString::fromStdString(driver);
+            arguments[1] += (arguments[1].isEmpty() ? "" : ",") + QString::fromStdString(driver);
+        if (!options.soundBank.empty())
+            arguments << QString::fromStdString("synth.default-soundfont=" + options.soundBank);
         for (const auto& [name, value] : options.settings)
-            arguments << QStringLiteral("--set") << QString::fromStdString(name + "=" + value);
+            arguments << QString::fromStdString(name + "=" + value);
     } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
 
     QProcess* process = device->process = new QProcess(this);
     process->setProgram(options.program.empty() ? playerProgram() : QString::fromStdString(options.program));
-    process->setArguments(arguments << path);
+    process->setArguments(arguments);
     // The player ends with this process, even one that is killed.
     process->setChildProcessModifier([parent = getpid()] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);

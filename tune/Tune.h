@@ -5,10 +5,10 @@
 // through its standard input and output. This is all the rest of the program
 // sees of it; it uses no Qt.
 //
-// tarvik-tune [--bank FILE] [--driver NAME]... [--set NAME=VALUE]... FILE
-// builds FluidSynth on the bank (FluidSynth's default when none is named),
-// opens the first of the audio drivers that opens, writes "ready" and then
-// takes one command a line:
+// tarvik-tune FILE DRIVERS [SETTING=VALUE]... builds FluidSynth with those
+// string settings (the bank is synth.default-soundfont), opens the first of
+// the audio drivers (a comma-separated list) that opens, writes "ready" and
+// then takes one command a line:
 //   play, stop (silent at once, the position kept), rewind, render N
 // and answers each with "done TICK PLAYING" (the tune's tick, 1 or 0). With
 // no driver nothing sounds and "render N" answers with N left, then N right,

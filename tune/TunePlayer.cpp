@@ -33,34 +33,22 @@ constexpr double kFluidGain = 0.9;
 
 const std::string kNoSynth = "nie można uruchomić syntezatora FluidSynth";
 
-std::string noOutput(const std::vector<std::string>& drivers)
-{
-    return "nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(drivers) + ")";
-}
-
-struct Tune {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_player_t* player = nullptr;
-    fluid_audio_driver_t* output = nullptr;
-    std::vector<std::string> drivers;
-    std::int64_t length = 0;
-    bool running = false;
-    bool samplesOutside = false; // told while the bank loads
-    // Shared with the thread that renders. A stop closes the gate and counts
-    // itself; the renderer then silences the synthesiser before its next
-    // block, after the last event that the player sent through the open gate.
-    std::atomic<bool> gateOpen{false};
-    std::atomic<unsigned> stops{0};
-    std::atomic<bool> endReleased{true};
-    std::atomic<int> tick{0};
-    std::atomic<Clock::rep> errorAt{0}; // 0: no error since the last block
-    // The renderer's own.
-    unsigned stopsSeen = 0;
-    bool reverbOff = false;
-};
-
-Tune g_tune;
+fluid_settings_t* g_settings = nullptr;
+fluid_synth_t* g_synth = nullptr;
+fluid_player_t* g_player = nullptr;
+fluid_audio_driver_t* g_output = nullptr;
+std::vector<std::string> g_drivers; // none: the tune is rendered when asked
+std::int64_t g_length = 0;
+bool g_running = false;
+bool g_samplesOutside = false; // told while the bank loads
+// Shared with the thread that renders. A stop closes the gate and counts
+// itself; the renderer then silences the synthesiser before its next block,
+// after the last event that the player sent through the open gate.
+std::atomic<bool> g_gateOpen{false};
+std::atomic<unsigned> g_stops{0};
+std::atomic<bool> g_endReleased{true};
+std::atomic<int> g_tick{0};
+std::atomic<Clock::rep> g_errorAt{0}; // 0: no error since the last block
 
 void say(const std::string& line)
 {
@@ -83,74 +71,65 @@ void fluidLog(int level, const char* message, void*)
 {
     Clock::rep none = 0;
     if (level <= FLUID_ERR)
-        g_tune.errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+        g_errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
     if (level == FLUID_WARN && std::strstr(message, "invalid start/end file positions"))
-        g_tune.samplesOutside = true;
-}
-
-int passEvent(void*, fluid_midi_event_t* event)
-{
-    return g_tune.gateOpen.load() ? fluid_synth_handle_midi_event(g_tune.synth, event) : FLUID_OK;
-}
-
-int noteTick(void*, int tick)
-{
-    g_tune.tick.store(tick);
-    return FLUID_OK;
+        g_samplesOutside = true;
 }
 
 int renderBlock(void*, int frames, int nfx, float* fx[], int nout, float* out[])
 {
-    Tune& t = g_tune;
+    static unsigned stopsSeen = 0;
+    static bool reverbOff = false;
     // fluid_synth_process adds to what the buffers hold.
     for (int i = 0; i < nout; ++i)
         std::fill_n(out[i], frames, 0.0f);
     for (int i = 0; i < nfx; ++i)
         std::fill_n(fx[i], frames, 0.0f);
     // A stop silences at once: no release, no reverb left ringing.
-    if (const unsigned stops = t.stops.load(); stops != t.stopsSeen) {
-        t.stopsSeen = stops;
-        fluid_synth_all_sounds_off(t.synth, -1);
-        fluid_synth_reverb_on(t.synth, -1, 0);
-        t.reverbOff = true;
+    if (const unsigned stops = g_stops.load(); stops != stopsSeen) {
+        stopsSeen = stops;
+        fluid_synth_all_sounds_off(g_synth, -1);
+        fluid_synth_reverb_on(g_synth, -1, 0);
+        reverbOff = true;
     }
-    if (t.reverbOff && t.gateOpen.load()) {
-        fluid_synth_reverb_on(t.synth, -1, 1);
-        t.reverbOff = false;
+    if (reverbOff && g_gateOpen.load()) {
+        fluid_synth_reverb_on(g_synth, -1, 1);
+        reverbOff = false;
     }
     // A driver without buffers for the effects gets the reverb mixed in.
-    const int result = nfx > 0 ? fluid_synth_process(t.synth, frames, nfx, fx, nout, out)
-                               : fluid_synth_process(t.synth, frames, nout, out, nout, out);
+    const int result = nfx > 0 ? fluid_synth_process(g_synth, frames, nfx, fx, nout, out)
+                               : fluid_synth_process(g_synth, frames, nout, out, nout, out);
     // At the end of a file FluidSynth's player releases nothing, and it goes
     // on playing while anything sounds: a note whose note-off the file lacks
     // would sound for ever. So the end releases every note, held by a pedal
     // or not, as the last events are sent.
-    if (!t.endReleased.load() && t.tick.load() >= t.length) {
-        t.endReleased.store(true);
-        for (int channel = 0; channel < fluid_synth_count_midi_channels(t.synth); ++channel) {
-            fluid_synth_cc(t.synth, channel, 64, 0); // sustain
-            fluid_synth_cc(t.synth, channel, 66, 0); // sostenuto
+    if (!g_endReleased.load() && g_tick.load() >= g_length) {
+        g_endReleased.store(true);
+        for (int channel = 0; channel < fluid_synth_count_midi_channels(g_synth); ++channel) {
+            fluid_synth_cc(g_synth, channel, 64, 0); // sustain
+            fluid_synth_cc(g_synth, channel, 66, 0); // sostenuto
         }
-        fluid_synth_all_notes_off(t.synth, -1);
+        fluid_synth_all_notes_off(g_synth, -1);
     }
-    t.errorAt.store(0);
+    g_errorAt.store(0);
     return result;
 }
 
-// The first of the drivers that opens; each is announced first, as the one
-// that holds the player should its server never answer.
+// The first of the drivers that opens. Each is announced before it is tried
+// at the start, as the one that holds the player should its server never
+// answer.
 bool openOutput(bool announce)
 {
     std::vector<std::string> tried;
-    for (const std::string& name : g_tune.drivers) {
+    for (const std::string& name : g_drivers) {
         tried.push_back(name);
-        if (fluid_settings_setstr(g_tune.settings, "audio.driver", name.c_str()) != FLUID_OK)
+        if (fluid_settings_setstr(g_settings, "audio.driver", name.c_str()) != FLUID_OK)
             continue; // not built into this FluidSynth
         if (announce)
             say("wait serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
                 + " sekund (próbowano " + driverNames(tried) + ")");
-        g_tune.errorAt.store(0);
-        if ((g_tune.output = new_fluid_audio_driver2(g_tune.settings, renderBlock, nullptr)))
+        g_errorAt.store(0);
+        if ((g_output = new_fluid_audio_driver2(g_settings, renderBlock, nullptr)))
             return true;
     }
     return false;
@@ -158,41 +137,27 @@ bool openOutput(bool announce)
 
 void closeOutput()
 {
-    if (g_tune.output)
-        delete_fluid_audio_driver(g_tune.output);
-    g_tune.output = nullptr;
+    if (g_output)
+        delete_fluid_audio_driver(std::exchange(g_output, nullptr));
 }
 
 bool outputGone()
 {
-    const Clock::rep at = g_tune.errorAt.load();
+    const Clock::rep at = g_errorAt.load();
     return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) > kOutputGone;
 }
 
 // Everything up to the tune ready to sound; fails with why it cannot be.
-void build(int argc, char* argv[])
+void build(const char* file, const std::vector<std::string>& settings)
 {
-    std::string bank;
-    std::vector<std::pair<std::string, std::string>> settings;
-    const std::string file = argv[argc - 1];
-    for (int i = 1; i + 1 < argc - 1; i += 2) {
-        const std::string option = argv[i], value = argv[i + 1];
-        if (option == "--bank")
-            bank = value;
-        else if (option == "--driver")
-            g_tune.drivers.push_back(value);
-        else if (option == "--set" && value.find('=') != std::string::npos)
-            settings.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
-    }
     std::vector<std::uint8_t> midi;
     try {
         midi = readTuneFile(file);
-        g_tune.length = parseMidiFile(midi).lengthTicks;
+        g_length = parseMidiFile(midi).lengthTicks;
     } catch (const TuneError& e) {
         fail(e.what());
     }
-    fluid_settings_t* s = g_tune.settings = new_fluid_settings();
-    if (!s)
+    if (!(g_settings = new_fluid_settings()))
         fail(kNoSynth);
     const std::pair<const char*, int> numbers[] = {
         // Only the presets the tune asks for are read from the bank, so a
@@ -208,28 +173,30 @@ void build(int argc, char* argv[])
         {"audio.periods", 2},
     };
     for (const auto& [name, value] : numbers)
-        fluid_settings_setint(s, name, value);
-    fluid_settings_setnum(s, "synth.gain", kFluidGain);
-    for (const auto& [name, value] : settings)
-        fluid_settings_setstr(s, name.c_str(), value.c_str());
-    if (bank.empty()) {
-        char* configured = nullptr;
-        if (fluid_settings_dupstr(s, "synth.default-soundfont", &configured) == FLUID_OK && configured)
-            bank = configured;
-        fluid_free(configured);
-        if (bank.empty())
-            fail("nie wskazano banku brzmień General MIDI");
+        fluid_settings_setint(g_settings, name, value);
+    fluid_settings_setnum(g_settings, "synth.gain", kFluidGain);
+    for (const std::string& setting : settings) {
+        const std::size_t is = setting.find('=');
+        fluid_settings_setstr(g_settings, setting.substr(0, is).c_str(), setting.substr(is + 1).c_str());
     }
+    char* named = nullptr;
+    fluid_settings_dupstr(g_settings, "synth.default-soundfont", &named);
+    const std::string bank = named ? named : "";
+    fluid_free(named);
+    if (bank.empty())
+        fail("nie wskazano banku brzmień General MIDI");
     // The library may name another bank than the one looked at before.
     if (const std::string problem = soundBankProblem(bank); !problem.empty())
         fail(problem);
-    g_tune.synth = new_fluid_synth(s);
-    g_tune.player = g_tune.synth ? new_fluid_player(g_tune.synth) : nullptr;
-    if (!g_tune.player)
+    g_synth = new_fluid_synth(g_settings);
+    if (!g_synth || !(g_player = new_fluid_player(g_synth)))
         fail(kNoSynth);
-    fluid_player_set_playback_callback(g_tune.player, passEvent, nullptr);
-    fluid_player_set_tick_callback(g_tune.player, noteTick, nullptr);
-    if (fluid_player_add_mem(g_tune.player, midi.data(), midi.size()) != FLUID_OK)
+    fluid_player_set_playback_callback(
+        g_player, [](void*, fluid_midi_event_t* event) {
+            return g_gateOpen.load() ? fluid_synth_handle_midi_event(g_synth, event) : FLUID_OK;
+        }, nullptr);
+    fluid_player_set_tick_callback(g_player, [](void*, int tick) { return g_tick.store(tick), FLUID_OK; }, nullptr);
+    if (fluid_player_add_mem(g_player, midi.data(), midi.size()) != FLUID_OK)
         fail("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
     // The bank loads on a thread of lower priority, which the output's thread
     // does not inherit: nothing waits for it but the tune's first note, and
@@ -237,64 +204,62 @@ void build(int argc, char* argv[])
     bool loaded = false;
     std::thread([&] {
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-        loaded = fluid_synth_sfload(g_tune.synth, bank.c_str(), 1) != FLUID_FAILED;
+        loaded = fluid_synth_sfload(g_synth, bank.c_str(), 1) != FLUID_FAILED;
     }).join();
     if (!loaded)
         fail("FluidSynth nie może wczytać banku brzmień \u201E" + bank + "\u201D");
-    if (g_tune.samplesOutside)
+    if (g_samplesOutside)
         fail("bank brzmień \u201E" + bank + "\u201D jest uszkodzony: jego próbki wskazują poza dane próbek");
-    if (!g_tune.drivers.empty() && !openOutput(true))
-        fail(noOutput(g_tune.drivers));
+    if (!g_drivers.empty() && !openOutput(true))
+        fail("nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(g_drivers) + ")");
     say("ready");
 }
 
 // Nothing more is let through; a stop also silences what sounds.
 void stopPlayer(bool silence)
 {
-    g_tune.gateOpen.store(false);
+    g_gateOpen.store(false);
     if (silence)
-        g_tune.stops.fetch_add(1);
-    fluid_player_stop(g_tune.player);
-    g_tune.running = false;
+        g_stops.fetch_add(1);
+    fluid_player_stop(g_player);
+    g_running = false;
 }
 
-// What still sounds after the end dies away by itself; the player itself
-// stays busy meanwhile.
+// What still sounds after the end dies away by itself, while FluidSynth's
+// player stays busy.
 void seeToTheEnd()
 {
-    if (g_tune.running
-        && (fluid_player_get_status(g_tune.player) == FLUID_PLAYER_DONE || g_tune.tick.load() >= g_tune.length)) {
+    if (g_running && g_tick.load() >= g_length) {
         stopPlayer(false);
-        say("end " + std::to_string(g_tune.tick.load()));
+        say("end " + std::to_string(g_tick.load()));
     }
 }
 
 void perform(const std::string& command)
 {
-    if (command == "play" && !g_tune.running) {
-        if (g_tune.output && outputGone())
+    std::vector<float> frames;
+    if (command == "play" && !g_running) {
+        if (g_output && outputGone())
             closeOutput();
         // A play whose output does not open again comes to nothing.
-        if (g_tune.drivers.empty() || g_tune.output || openOutput(false)) {
-            g_tune.endReleased.store(false);
-            g_tune.gateOpen.store(true);
-            g_tune.running = fluid_player_play(g_tune.player) == FLUID_OK;
-            g_tune.gateOpen.store(g_tune.running);
+        if (g_drivers.empty() || g_output || openOutput(false)) {
+            g_endReleased.store(false);
+            g_gateOpen.store(true);
+            g_running = fluid_player_play(g_player) == FLUID_OK;
+            g_gateOpen.store(g_running);
         }
     } else if (command == "stop" || command == "rewind") {
         stopPlayer(true);
-        if (command == "rewind" && fluid_player_seek(g_tune.player, 0) == FLUID_OK)
-            g_tune.tick.store(0);
-    }
-    std::vector<float> frames;
-    if (command.rfind("render ", 0) == 0 && g_tune.drivers.empty()) {
+        if (command == "rewind" && fluid_player_seek(g_player, 0) == FLUID_OK)
+            g_tick.store(0);
+    } else if (command.rfind("render ", 0) == 0 && g_drivers.empty()) {
         const int n = std::clamp(std::atoi(command.c_str() + 7), 0, 1 << 20);
         frames.resize(2 * static_cast<std::size_t>(n));
         float* out[] = {frames.data(), frames.data() + n};
         renderBlock(nullptr, n, 0, nullptr, 2, out);
     }
     seeToTheEnd();
-    say("done " + std::to_string(g_tune.tick.load()) + (g_tune.running ? " 1" : " 0"));
+    say("done " + std::to_string(g_tick.load()) + (g_running ? " 1" : " 0"));
     std::fwrite(frames.data(), sizeof(float), frames.size(), stdout);
     std::fflush(stdout);
 }
@@ -303,18 +268,22 @@ void perform(const std::string& command)
 
 int main(int argc, char* argv[])
 {
-    if (argc < 2)
+    if (argc < 3)
         return 2;
     for (int level = 0; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, fluidLog, nullptr);
-    build(argc, argv);
+    for (std::string drivers = argv[2]; !drivers.empty(); drivers.erase(0, drivers.find(',') + 1)) {
+        g_drivers.push_back(drivers.substr(0, drivers.find(',')));
+        if (drivers.find(',') == std::string::npos)
+            break;
+    }
+    build(argv[1], std::vector<std::string>(argv + 3, argv + argc));
 
     std::string input;
     Clock::time_point lastSound = Clock::now();
-    for (;;) {
+    for (char buffer[512];;) {
         pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (poll(&in, 1, g_tune.output ? 100 : -1) > 0) {
-            char buffer[512];
+        if (poll(&in, 1, g_output ? 100 : -1) > 0) {
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n <= 0)
                 break;
@@ -323,9 +292,9 @@ int main(int argc, char* argv[])
                 perform(input.substr(0, end));
         }
         seeToTheEnd();
-        if (g_tune.output && (g_tune.running || fluid_synth_get_active_voice_count(g_tune.synth) > 0))
+        if (g_output && (g_running || fluid_synth_get_active_voice_count(g_synth) > 0))
             lastSound = Clock::now();
-        if (g_tune.output && (outputGone() || Clock::now() - lastSound > kIdleOutput))
+        if (g_output && (outputGone() || Clock::now() - lastSound > kIdleOutput))
             closeOutput();
     }
     closeOutput();

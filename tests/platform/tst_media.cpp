@@ -557,7 +557,7 @@ void TestMediaPlayer::damagedBank()
     // engine and says that it is ready, or what keeps it from playing.
     QProcess player;
     player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune",
-                 {QStringLiteral("--bank"), bank, write("tune.mid", steadyTune(1))});
+                 {write("tune.mid", steadyTune(1)), QString(), "synth.default-soundfont=" + bank});
     QVERIFY(player.waitForStarted());
     player.closeWriteChannel();
     QVERIFY(player.waitForFinished(30000));
