@@ -1,6 +1,7 @@
 #include "tune/Tune.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -29,19 +30,19 @@ std::string systemError(int error)
 
 // A file opened for reading only when it is a regular file. It is opened
 // without blocking, so that a FIFO (which would wait for a writer for ever)
-// or a device is refused before anything is read from it.
+// or a device is refused before anything is read from it. Its problem is the
+// text given for a file that is not there, a folder, another kind of file,
+// or one that cannot be read (then followed by the system's words); empty
+// when it is open.
 struct RegularFile {
-    enum Problem { None, Missing, Folder, NotRegular, Unreadable };
-
-    explicit RegularFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    RegularFile(const std::string& path, const std::array<std::string, 4>& problems)
+        : fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
     {
         struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0)
-            problem = (error = errno) == ENOENT || error == ENOTDIR ? Missing : Unreadable;
-        else if (S_ISDIR(info.st_mode))
-            problem = Folder;
+        if (const int error = fd < 0 || ::fstat(fd, &info) != 0 ? errno : 0; error != 0)
+            problem = error == ENOENT || error == ENOTDIR ? problems[0] : problems[3] + systemError(error);
         else if (!S_ISREG(info.st_mode))
-            problem = NotRegular;
+            problem = S_ISDIR(info.st_mode) ? problems[1] : problems[2];
         size = static_cast<std::uint64_t>(info.st_size);
     }
     ~RegularFile()
@@ -53,28 +54,18 @@ struct RegularFile {
     RegularFile& operator=(const RegularFile&) = delete;
 
     const int fd;
-    Problem problem = None;
-    int error = 0;
+    std::string problem;
     std::uint64_t size = 0;
 };
-
-std::string quoted(const std::string& path)
-{
-    return "\u201E" + path + "\u201D";
-}
 
 } // namespace
 
 std::vector<std::uint8_t> readTuneFile(const std::string& path)
 {
-    const RegularFile file(path);
-    switch (file.problem) {
-    case RegularFile::None: break;
-    case RegularFile::Missing: throw TuneError("nie ma takiego pliku");
-    case RegularFile::Folder: throw TuneError("to folder, a nie plik");
-    case RegularFile::NotRegular: throw TuneError("to nie jest zwykły plik");
-    case RegularFile::Unreadable: throw TuneError("nie można odczytać pliku: " + systemError(file.error));
-    }
+    const RegularFile file(path, {"nie ma takiego pliku", "to folder, a nie plik", "to nie jest zwykły plik",
+                                  "nie można odczytać pliku: "});
+    if (!file.problem.empty())
+        throw TuneError(file.problem);
     const TuneError tooLarge("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune >> 20)
                              + " MiB)");
     if (file.size > kLargestTune)
@@ -101,15 +92,12 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path)
 
 std::string soundBankProblem(const std::string& path)
 {
-    const std::string bank = "bank brzmień " + quoted(path);
-    const RegularFile file(path);
-    switch (file.problem) {
-    case RegularFile::None: break;
-    case RegularFile::Missing: return "nie ma banku brzmień " + quoted(path);
-    case RegularFile::Folder:
-    case RegularFile::NotRegular: return bank + " nie jest zwykłym plikiem";
-    case RegularFile::Unreadable: return "nie można odczytać banku brzmień " + quoted(path) + ": " + systemError(file.error);
-    }
+    const std::string quoted = "\u201E" + path + "\u201D";
+    const std::string bank = "bank brzmień " + quoted;
+    const RegularFile file(path, {"nie ma banku brzmień " + quoted, bank + " nie jest zwykłym plikiem",
+                                  bank + " nie jest zwykłym plikiem", "nie można odczytać banku brzmień " + quoted + ": "});
+    if (!file.problem.empty())
+        return file.problem;
     unsigned char head[12];
     if (::pread(file.fd, head, sizeof head, 0) != sizeof head || std::memcmp(head, "RIFF", 4) != 0
         || (std::memcmp(head + 8, "sfbk", 4) != 0 && std::memcmp(head + 8, "DLS ", 4) != 0))
