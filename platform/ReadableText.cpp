@@ -85,8 +85,8 @@ QColor readableOn(const QColor& wanted, const QColor& background)
     const QColor end = contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background)
                            ? QColor(Qt::white)
                            : QColor(Qt::black);
-    // The smallest share of it in steps of 1/255, at most one step of a
-    // whole channel each.
+    // The least share of it, in steps of 1/255, so that no channel moves by
+    // more than one level a step.
     for (int step = 1; step < 255; ++step) {
         const QColor result = mixed(wanted, end, step / 255.0);
         if (contrastRatio(result, background) >= kReadableContrast)
