@@ -9,25 +9,10 @@
 
 namespace {
 
-class AccessibleAnnouncement : public QAccessibleWidget {
-public:
-    explicit AccessibleAnnouncement(Announcement* announcement)
-        : QAccessibleWidget(announcement, QAccessible::Notification)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return static_cast<Announcement*>(widget())->text();
-        return QAccessibleWidget::text(t);
-    }
-};
-
 QAccessibleInterface* accessibleAnnouncement(const QString& className, QObject* object)
 {
     if (className == QLatin1String("Announcement") && object && object->isWidgetType())
-        return new AccessibleAnnouncement(static_cast<Announcement*>(object));
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return nullptr;
 }
 
@@ -78,11 +63,10 @@ Announcement::Announcement(QWidget* window)
 
 void Announcement::announce(const QString& text)
 {
-    m_text = text;
+    // The name's change is told by Qt.
+    setAccessibleName(text);
     if (text.isEmpty())
         return;
-    QAccessibleEvent named(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 // Tells a screen reader a text without moving the focus: a hidden object of
-// the window with the role of a notification, named by the text, that says
-// it has come up each time a text is announced. Orca speaks a notification
+// the window with the role of a notification, whose accessible name is the
+// text last announced, that says it has come up each time a text is announced. Orca speaks a notification
 // that shows ("notification" and its name) whatever has the focus; Qt's
 // AT-SPI bridge passes the showing on as object:state-changed:showing.
 class Announcement : public QWidget {
@@ -14,12 +14,6 @@ public:
     explicit Announcement(QWidget* window);
 
     void announce(const QString& text);
-
-    // The last text announced.
-    const QString& text() const { return m_text; }
-
-private:
-    QString m_text;
 };
 
 class QPlainTextEdit;

@@ -14,7 +14,6 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QTranslator>
-#include <QWidget>
 
 #include <cstdlib>
 
@@ -67,13 +66,6 @@ TApplication::TApplication(int& argc, char** argv)
     readRegionalSettings();
 }
 
-TApplication::~TApplication() = default;
-
-TApplication* TApplication::instance()
-{
-    return qobject_cast<TApplication*>(QCoreApplication::instance());
-}
-
 QLocale TApplication::regionalLocale() const
 {
     return QLocale::system();
@@ -91,41 +83,26 @@ bool TApplication::event(QEvent* event)
     return QApplication::event(event);
 }
 
-int TApplication::run(QWidget& mainWindow)
-{
-    mainWindow.show();
-    return exec();
-}
-
-void TApplication::showException(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (...) {
-        showCurrentException();
-    }
-}
-
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showException(std::current_exception());
+        showCurrentException();
         return false;
     }
 }
 
 QString applicationTitle()
 {
-    if (const TApplication* application = TApplication::instance())
+    if (const auto* application = qobject_cast<const TApplication*>(QCoreApplication::instance()))
         return application->title();
     return applicationTitleFromFileName(QCoreApplication::applicationFilePath());
 }
 
 QString regionalDecimalPoint()
 {
-    if (const TApplication* application = TApplication::instance())
+    if (const auto* application = qobject_cast<const TApplication*>(QCoreApplication::instance()))
         return application->decimalPoint();
     return QLocale::system().decimalPoint();
 }

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QString>
 
-#include <exception>
-
 // The application title: the program file's name without its folder, cut at
 // the first full stop, every character after the first in lower case.
 QString applicationTitleFromFileName(const QString& filePath);
@@ -18,23 +16,11 @@ class TApplication : public QApplication {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
-    ~TApplication() override;
-
-    // The running application object, or nullptr when the QApplication in use
-    // is not one of ours.
-    static TApplication* instance();
 
     const QString& title() const { return m_title; }
     // What the regional settings give as the decimal point, as they give it
     // (the evaluation decides what of it to use).
     const QString& decimalPoint() const { return m_decimalPoint; }
-
-    // Shows the error in the default error box; the silent error (EAbort)
-    // shows nothing.
-    void showException(std::exception_ptr error);
-
-    // Shows the main window and runs the message loop until it closes.
-    int run(QWidget& mainWindow);
 
     bool notify(QObject* receiver, QEvent* event) override;
 

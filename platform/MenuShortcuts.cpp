@@ -28,14 +28,10 @@ protected:
         const QKeySequence pressed(keyEvent->keyCombination());
         const auto actions = m_window->findChildren<QAction*>();
         for (const QAction* action : actions) {
-            if (!action->isEnabled())
-                continue;
-            for (const QKeySequence& shortcut : action->shortcuts()) {
-                if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
-                    // Not claimed: Qt goes on to the shortcut itself.
-                    event->ignore();
-                    return true;
-                }
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+                // Not claimed: Qt goes on to the shortcut itself.
+                event->ignore();
+                return true;
             }
         }
         return false;

@@ -30,8 +30,8 @@ protected:
     }
 };
 
-// A modal box takes the activation away; this gives it back, with the focus,
-// to the window and the control that had them before the box opened.
+// A modal window takes the activation away; this gives it back, with the
+// focus, to the window and the control that had them before it opened.
 class ActivationKeeper {
 public:
     ActivationKeeper()
@@ -56,6 +56,13 @@ private:
 
 } // namespace
 
+void showModal(QDialog& window)
+{
+    const ActivationKeeper keeper;
+    window.setWindowModality(Qt::ApplicationModal);
+    window.exec();
+}
+
 QString withFullStop(const QString& message)
 {
     if (!message.isEmpty() && message.back().unicode() > u'.')
@@ -65,18 +72,15 @@ QString withFullStop(const QString& message)
 
 void showDefaultErrorBox(const QString& message)
 {
-    const ActivationKeeper keeper;
     QMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(message), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    showModal(box);
 }
 
 void showMessageBox(const QString& text)
 {
-    const ActivationKeeper keeper;
     CentredMessageBox box;
     box.setWindowTitle(applicationTitle());
     box.setIcon(QMessageBox::NoIcon);
@@ -85,6 +89,5 @@ void showMessageBox(const QString& text)
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    showModal(box);
 }

@@ -38,11 +38,10 @@ public:
         update();
     }
 
+    // Setting the palette comes back here through the filter, and then finds
+    // nothing to change.
     void update()
     {
-        if (m_updating)
-            return;
-        m_updating = true;
         const QWidget* behind = m_widget->parentWidget() ? m_widget->parentWidget() : m_widget;
         const QColor background = behind->palette().color(behind->backgroundRole());
         QPalette palette = m_widget->palette();
@@ -51,7 +50,6 @@ public:
             palette.setColor(group, QPalette::WindowText, shown);
         if (palette != m_widget->palette())
             m_widget->setPalette(palette);
-        m_updating = false;
     }
 
 protected:
@@ -68,7 +66,6 @@ protected:
 private:
     QWidget* m_widget;
     QColor m_given;
-    bool m_updating = false;
 };
 
 } // namespace
@@ -88,21 +85,14 @@ QColor readableOn(const QColor& wanted, const QColor& background)
     const QColor end = contrastRatio(Qt::white, background) >= contrastRatio(Qt::black, background)
                            ? QColor(Qt::white)
                            : QColor(Qt::black);
-    double low = 0;
-    double high = 1;
-    for (int step = 0; step < 20; ++step) {
-        const double share = (low + high) / 2;
-        if (contrastRatio(mixed(wanted, end, share), background) >= kReadableContrast)
-            high = share;
-        else
-            low = share;
+    // The least share of it, in steps of 1/255, so that no channel moves by
+    // more than one level a step.
+    for (int step = 1; step < 255; ++step) {
+        const QColor result = mixed(wanted, end, step / 255.0);
+        if (contrastRatio(result, background) >= kReadableContrast)
+            return result;
     }
-    // Rounded to whole channels, the mix may fall just short; a further step
-    // of 1/255 towards the end settles it.
-    QColor result = mixed(wanted, end, high);
-    for (int extra = 1; contrastRatio(result, background) < kReadableContrast && extra < 255; ++extra)
-        result = mixed(wanted, end, std::min(1.0, high + extra / 255.0));
-    return result;
+    return end;
 }
 
 void keepTextReadable(QWidget* widget)

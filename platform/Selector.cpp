@@ -100,22 +100,17 @@ private:
         if (index < 0 || text.compare(m_comboBox->itemText(index), Qt::CaseInsensitive) == 0)
             return;
         // QComboBox empties the field when its index goes to -1; the user's
-        // text, cursor and selection are put back.
+        // text, cursor and selection are put back. The selection runs from
+        // its anchor to the cursor (none: the anchor is the cursor).
         QLineEdit* field = m_comboBox->lineEdit();
         const int cursor = field->cursorPosition();
-        const int selectionStart = field->selectionStart();
-        const int selectionLength = field->selectedText().size();
+        int anchor = cursor;
+        if (field->hasSelectedText())
+            anchor = cursor == field->selectionStart() ? field->selectionEnd() : field->selectionStart();
         m_updating = true;
         m_comboBox->setCurrentIndex(-1);
         field->setText(text);
-        if (selectionStart >= 0 && selectionLength > 0) {
-            if (cursor == selectionStart)
-                field->setSelection(selectionStart + selectionLength, -selectionLength);
-            else
-                field->setSelection(selectionStart, selectionLength);
-        } else {
-            field->setCursorPosition(cursor);
-        }
+        field->setSelection(anchor, cursor - anchor);
         m_updating = false;
     }
 

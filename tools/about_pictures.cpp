@@ -1,7 +1,8 @@
 // Draws the two pictures of the About window:
 //   about-resistors.png  58 x 221  two resistors standing upright, on a plain
-//                                  background that the window keys out (the
-//                                  bottom-left pixel's colour)
+//                                  background that the build keys out (the
+//                                  bottom-left pixel's colour, with
+//                                  main_pictures --key)
 //   about-photo.png      48 x 48   a "photo" of a resistor soldered on a board
 // Both are saved as 24-bit colour without alpha.
 //

@@ -1,6 +1,6 @@
 // Draws the main window's picture and the program's icon:
 //   Image1.png         221 x 58  two resistors lying across, on a plain
-//                                background that the window keys out (the
+//                                background that the build keys out (the
 //                                bottom-left pixel's colour); 24-bit colour
 //   Tarvik-icon.png    26 x 32   one resistor standing upright, on a
 //                                transparent background
@@ -15,7 +15,8 @@
 //   <build tree>/tools/main_pictures --key in.png out.png      the picture as the
 //                                window shows it: its background (the colour
 //                                of its bottom-left pixel) see-through; the
-//                                build does this for Image1.png
+//                                build does this for Image1.png and the About
+//                                window's about-resistors.png
 // At a size of another shape than 26 x 32 the icon keeps its proportions and
 // stands in the middle.
 //

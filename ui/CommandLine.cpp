@@ -27,12 +27,7 @@ void write(std::FILE* stream, const QString& text)
     std::fflush(stream);
 }
 
-QString& startedAs()
-{
-    static QString name;
-    return name;
-}
-
+QString startedAs;
 int startArgc = 0;
 char** startArgv = nullptr;
 
@@ -43,7 +38,7 @@ void endForLostDisplay()
     const QString problem = displayProblem(startArgc, startArgv);
     if (problem.isEmpty())
         return;
-    write(stderr, QStringLiteral("%1: %2\n").arg(startedAs(), problem));
+    write(stderr, QStringLiteral("%1: %2\n").arg(startedAs, problem));
     // Straight out: without its display the program has nothing left to
     // tidy that outlives it, and Qt's own way out would abort.
     ::_exit(1);
@@ -76,7 +71,7 @@ std::optional<int> answerCommandLine(int argc, char** argv)
         write(stderr, QStringLiteral("%1: %2\n").arg(name, problem));
         return 1;
     }
-    startedAs() = name;
+    startedAs = name;
     startArgc = argc;
     startArgv = argv;
     endOnLostDisplay(endForLostDisplay);

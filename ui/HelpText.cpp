@@ -12,11 +12,6 @@ namespace {
 
 const QString kNotOnThisBand = QStringLiteral("—");
 
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString cell(const QString& text)
 {
     return QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped());
@@ -24,7 +19,7 @@ QString cell(const QString& text)
 
 QString textOrDash(const Lookup<std::string_view>& lookup)
 {
-    return lookup.status == LookupStatus::Found ? fromView(lookup.value) : kNotOnThisBand;
+    return lookup.status == LookupStatus::Found ? QString::fromUtf8(lookup.value) : kNotOnThisBand;
 }
 
 } // namespace
@@ -39,7 +34,7 @@ QString colourMeaningsTable(const QString& decimalSeparator)
     // that the digit list has before its own "Brak", and a digit is the
     // colour's place in the list.
     for (int index = 0; index < kFullListAbsent; ++index) {
-        const QString colour = fromView(kFullColourList[static_cast<std::size_t>(index)]);
+        const QString colour = QString::fromUtf8(kFullColourList[static_cast<std::size_t>(index)]);
         const QString digit = index < kDigitListAbsent ? QString::number(index) : kNotOnThisBand;
         const auto multiplier = multiplierOf(index);
         const QString factor = multiplier.status == LookupStatus::Found

@@ -18,8 +18,6 @@ public:
     // text ready for reading (focused, so a screen reader starts on it).
     void showOnTop();
 
-    QTextEdit* text() const { return m_text; }
-
 protected:
     void hideEvent(QHideEvent* event) override;
 

@@ -17,5 +17,6 @@ int main(int argc, char* argv[])
     const auto form1 = std::make_unique<TForm1>();
     Form1 = form1.get();
 
-    return application.run(*Form1);
+    Form1->show();
+    return application.exec();
 }

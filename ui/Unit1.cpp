@@ -7,7 +7,6 @@
 #include "platform/MediaPlayer.h"
 #include "platform/MenuShortcuts.h"
 #include "platform/MessageBoxes.h"
-#include "platform/ModalShow.h"
 #include "platform/OpenDocument.h"
 #include "platform/Selector.h"
 #include "platform/WindowFrame.h"
@@ -38,22 +37,19 @@ QStringList itemTexts(const std::array<std::string_view, N>& colours)
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(N));
     for (const std::string_view colour : colours)
-        texts.append(QString::fromUtf8(colour.data(), static_cast<qsizetype>(colour.size())));
+        texts.append(QString::fromUtf8(colour));
     return texts;
 }
 
 // The window's face is a narrow humanist sans with Polish letters; where it is
 // missing, a condensed face keeps the result lines as narrow as laid out (the
-// plain system face would wrap the longest of them).
+// plain system face would wrap the longest of them). Qt adds a substitute
+// that it already has only once.
 void substituteMissingFaces()
 {
-    static const bool done = [] {
-        QFont::insertSubstitutions(QStringLiteral("Gill Sans MT"),
-                                   {QStringLiteral("Gill Sans"), QStringLiteral("DejaVu Sans Condensed"),
-                                    QStringLiteral("DejaVu Sans")});
-        return true;
-    }();
-    (void)done;
+    QFont::insertSubstitutions(QStringLiteral("Gill Sans MT"),
+                               {QStringLiteral("Gill Sans"), QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("DejaVu Sans")});
 }
 
 } // namespace
@@ -102,11 +98,7 @@ TForm1::TForm1(QWidget* parent)
     runHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1()
-{
-    // The About window goes first, before any control of this one.
-    m_about.reset();
-}
+TForm1::~TForm1() = default;
 
 void TForm1::ClearResults()
 {

@@ -43,15 +43,14 @@ public:
     // Plays "muza.mid"; never shown. Owned by the window.
     TMediaPlayer* MediaPlayer1 = nullptr;
 
-    // The program's own help, made at the first Help that finds no help file.
-    HelpWindow* helpWindow() const { return m_help; }
-
 private:
     std::unique_ptr<Ui::TForm1> ui;
     // Says the result of "OK" to a screen reader.
     Announcement* m_announcement = nullptr;
+    // The program's own help, made at the first Help that finds no help file.
     HelpWindow* m_help = nullptr;
-    // The About window, made at the first About.
+    // The About window, made at the first About. Declared last, it goes first
+    // at the end, before any control of this one.
     std::unique_ptr<TForm2> m_about;
 };
 

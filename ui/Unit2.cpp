@@ -2,12 +2,12 @@
 
 #include "ui_Unit2.h"
 
-#include "platform/Picture.h"
 #include "platform/ReadableText.h"
 #include "platform/WindowFrame.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QStringList>
 
 TForm2* Form2 = nullptr;
@@ -25,7 +25,8 @@ TForm2::TForm2(QWidget* parent)
     move(247, 125);
     keepOnScreen(this);
 
-    ui->Image1->setPixmap(transparentPicture(QStringLiteral(":/about-resistors.png")));
+    // Made see-through around the resistors when the program is built.
+    ui->Image1->setPixmap(QPixmap(QStringLiteral(":/about-resistors.png"), "PNG"));
 
     // The labels fit their texts, growing right and down from their places,
     // so that no substitute face gets cut off.

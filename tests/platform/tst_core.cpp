@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
@@ -464,6 +465,20 @@ void TestPlatformCore::selectorChoiceFromListAndEdits()
     typeText(selector, QStringLiteral("y"));
     QCOMPARE(selector->currentIndex(), 2);
     QCOMPARE(selector->currentText(), QStringLiteral("Czerwony"));
+
+    // An input method that commits text and selects part of it, forwards or
+    // backwards: the choice goes, the text, the selection and the end of it
+    // that holds the cursor stay.
+    for (const int length : {2, -3}) {
+        selector->setCurrentIndex(2);
+        QInputMethodEvent commit(QString(), {{QInputMethodEvent::Selection, 8, length, QVariant()}});
+        commit.setCommitString(QStringLiteral("ek"));
+        QApplication::sendEvent(selector->lineEdit(), &commit);
+        QCOMPARE(selector->currentIndex(), -1);
+        QCOMPARE(selector->currentText(), QStringLiteral("Czerwonyek"));
+        QCOMPARE(selector->lineEdit()->selectedText(), length > 0 ? QStringLiteral("ek") : QStringLiteral("ony"));
+        QCOMPARE(selector->lineEdit()->cursorPosition(), 8 + length);
+    }
 
     // Deleting everything.
     selector->lineEdit()->selectAll();

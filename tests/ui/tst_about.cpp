@@ -207,7 +207,8 @@ void TestAbout::pictures()
     const QImage upright = resistors->pixmap().toImage();
     QCOMPARE(upright.size(), QSize(58, 221));
     QVERIFY(upright.hasAlphaChannel());
-    const QImage original(QStringLiteral(":/about-resistors.png"));
+    // Keyed when the program is built, from the picture as drawn.
+    const QImage original(QStringLiteral(TARVIK_RESOURCES_DIR "/about-resistors.png"));
     QCOMPARE(original.size(), QSize(58, 221));
     QVERIFY(!original.hasAlphaChannel());
     // Every pixel of the bottom-left pixel's colour is see-through, the rest not.

@@ -331,7 +331,8 @@ void TestAboutWindow::helpAsksForTheWorkingDirectorysFile()
     }
     QCOMPARE(m_strayBoxes, QStringList());
     QCOMPARE(QApplication::activeWindow(), Form1);
-    QVERIFY(!Form1->helpWindow() || !Form1->helpWindow()->isVisible());
+    const auto* helpWindow = Form1->findChild<HelpWindow*>();
+    QVERIFY(!helpWindow || !helpWindow->isVisible());
 }
 
 void TestAboutWindow::helpWithoutFileShowsItsOwn_data()
@@ -366,16 +367,18 @@ void TestAboutWindow::helpWithoutFileShowsItsOwn()
             pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
     };
     chooseHelp();
-    HelpWindow* help = Form1->helpWindow();
+    auto* help = Form1->findChild<HelpWindow*>();
     QVERIFY(help);
+    auto* text = help->findChild<QTextEdit*>(QStringLiteral("HelpText"));
+    QVERIFY(text);
     QTRY_VERIFY(help->isVisible());
     QCOMPARE(help->windowTitle(), QStringLiteral("Tarvik — pomoc"));
     QVERIFY(!help->isModal());
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(help->text()->isReadOnly());
-    QVERIFY(help->text()->toPlainText().contains(QStringLiteral("Znaczenie kolorów")));
+    QVERIFY(text->isReadOnly());
+    QVERIFY(text->toPlainText().contains(QStringLiteral("Znaczenie kolorów")));
     QTRY_COMPARE(QApplication::activeWindow(), help);
-    QCOMPARE(QApplication::focusWidget(), help->text());
+    QCOMPARE(QApplication::focusWidget(), text);
 
     // Not modal: the main window takes input meanwhile.
     QVERIFY(Form1->isEnabled());
@@ -393,7 +396,7 @@ void TestAboutWindow::helpWithoutFileShowsItsOwn()
     // A second Help brings the same window to the front.
     chooseHelp();
     QTRY_COMPARE(QApplication::activeWindow(), help);
-    QCOMPARE(Form1->helpWindow(), help);
+    QCOMPARE(Form1->findChild<HelpWindow*>(), help);
     QCOMPARE(Form1->findChildren<HelpWindow*>().size(), 1);
 
     // Esc closes it; the main window goes on.

@@ -486,14 +486,14 @@ void TestAccessibility::helpWindowIsReadable()
     QVERIFY(QDir::setCurrent(noHelpFile.path()));
     pressKey(m_form1, Qt::Key_H, Qt::ControlModifier);
     QDir::setCurrent(started);
-    HelpWindow* help = m_form1->helpWindow();
+    auto* help = m_form1->findChild<HelpWindow*>();
     QVERIFY(help);
     QTRY_VERIFY(help->isVisible());
 
     QCOMPARE(accessible(help)->text(QAccessible::Name), QStringLiteral("Tarvik — pomoc"));
     // Text that the reader reads line by line, not a label of which it reads
     // the name alone.
-    QAccessibleInterface* text = accessible(help->text());
+    QAccessibleInterface* text = accessible(help->findChild<QTextEdit*>(QStringLiteral("HelpText")));
     QCOMPARE(text->role(), QAccessible::EditableText);
     QVERIFY(text->state().readOnly);
     QVERIFY(text->state().focused);
