@@ -10,7 +10,6 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include <csignal>
@@ -19,11 +18,7 @@
 
 namespace {
 
-EngineOptions& engineOptions()
-{
-    static EngineOptions options;
-    return options;
-}
+EngineOptions g_options;
 
 std::string quoted(const QString& path)
 {
@@ -48,7 +43,7 @@ QString playerProgram()
 
 void setMediaEngineOptions(const EngineOptions& options)
 {
-    engineOptions() = options;
+    g_options = options;
 }
 
 QString findMediaFile(const QString& name, const QString& programFolder)
@@ -69,15 +64,6 @@ QString findMediaFile(const QString& name, const QString& programFolder)
     return {};
 }
 
-TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner)
-{
-    m_answer.setSingleShot(true);
-    connect(&m_answer, &QTimer::timeout, this, [this] { lateProblem(m_device->waitingFor); });
-}
-
-// Closing the device: errors are of no interest any more.
-TMediaPlayer::~TMediaPlayer() = default;
-
 // Killed at once: a player caught by a hung sound server would not end by
 // itself, and one that plays has nothing to save.
 TMediaPlayer::Device::~Device()
@@ -94,7 +80,6 @@ void TMediaPlayer::Open()
 {
     // Whatever goes wrong below leaves no device open.
     m_device.reset();
-    m_answer.stop();
     if (FileName.isEmpty())
         throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
     const QString path = findMediaFile(FileName, QCoreApplication::applicationDirPath());
@@ -109,7 +94,7 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
     if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
         throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
-    const EngineOptions& options = engineOptions();
+    const EngineOptions& options = g_options;
     QStringList arguments{path, QString()};
     try {
         try {
@@ -138,6 +123,8 @@ void TMediaPlayer::Open()
         if (getppid() != parent)
             _exit(1);
     });
+    device->answer.setSingleShot(true);
+    connect(&device->answer, &QTimer::timeout, this, [this] { lateProblem(m_device->waitingFor); });
     connect(process, &QProcess::started, this, [this] { m_device->process->write(std::exchange(m_device->toSend, {})); });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
@@ -157,9 +144,9 @@ void TMediaPlayer::start()
         m_device->process->start();
 }
 
-void TMediaPlayer::ask(const QByteArray& command, int frames)
+void TMediaPlayer::ask(const QByteArray& command)
 {
-    m_device->unanswered.push_back(frames);
+    ++m_device->unanswered;
     m_device->toSend += command + '\n';
     if (m_device->process->state() == QProcess::Running)
         m_device->process->write(std::exchange(m_device->toSend, {}));
@@ -167,22 +154,8 @@ void TMediaPlayer::ask(const QByteArray& command, int frames)
 
 void TMediaPlayer::read()
 {
-    for (Device* d = m_device.get(); d && d == m_device.get();) {
-        d->input += d->process->readAllStandardOutput();
-        const qsizetype size = d->framesComing * 2 * qsizetype(sizeof(float));
-        const qsizetype end = d->input.indexOf('\n');
-        if (size > 0 && d->input.size() >= size) {
-            d->frames = d->input.left(size);
-            d->input.remove(0, size);
-            d->framesComing = 0;
-        } else if (size == 0 && end >= 0) {
-            const QByteArray line = d->input.left(end);
-            d->input.remove(0, end + 1);
-            heard(line);
-        } else {
-            return;
-        }
-    }
+    for (Device* d = m_device.get(); d && d == m_device.get() && d->process->canReadLine();)
+        heard(d->process->readLine().chopped(1));
 }
 
 void TMediaPlayer::heard(const QByteArray& line)
@@ -191,17 +164,16 @@ void TMediaPlayer::heard(const QByteArray& line)
     const QList<QByteArray> words = line.split(' ');
     const QByteArray rest = line.mid(words[0].size() + 1);
     if (words[0] == "ready") {
-        m_answer.stop();
+        d.answer.stop();
     } else if (words[0] == "wait") {
         d.waitingFor = rest.toStdString();
-        m_answer.start(kOutputAnswer);
+        d.answer.start(kOutputAnswer);
     } else if (words[0] == "problem") {
         lateProblem(rest.toStdString());
     } else if (words[0] == "end") {
         heardAt(rest.toLongLong(), false);
-    } else if (words[0] == "done" && words.size() == 3 && !d.unanswered.empty()) {
-        d.framesComing = d.unanswered.front();
-        d.unanswered.pop_front();
+    } else if (words[0] == "done" && words.size() == 3 && d.unanswered > 0) {
+        --d.unanswered;
         heardAt(words[1].toLongLong(), words[2] == "1");
     }
 }
@@ -211,7 +183,7 @@ void TMediaPlayer::heard(const QByteArray& line)
 void TMediaPlayer::heardAt(std::int64_t tick, bool playing)
 {
     Device& d = *m_device;
-    if (!d.playing || !d.unanswered.empty())
+    if (!d.playing || d.unanswered > 0)
         return;
     d.position = std::clamp<std::int64_t>(tick, 0, d.length);
     d.playing = playing && tick < d.length;
@@ -238,7 +210,6 @@ void TMediaPlayer::lateProblem(const std::string& problem)
     // The device is gone: from now on the player is as after a failed open.
     const QString text = QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem);
     m_device.reset();
-    m_answer.stop();
     QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
 }
 
@@ -269,20 +240,13 @@ void TMediaPlayer::Stop()
         ask("stop");
 }
 
-void TMediaPlayer::render(int frames, float* left, float* right)
+void TMediaPlayer::render(int frames)
 {
-    std::fill_n(left, frames, 0.0f);
-    std::fill_n(right, frames, 0.0f);
-    if (!m_device || frames <= 0)
+    if (!m_device)
         return;
     start();
     m_device->process->waitForStarted();
-    m_device->frames.clear();
-    ask("render " + QByteArray::number(frames), frames);
-    while (m_device && m_device->frames.isEmpty() && m_device->process->waitForReadyRead(10000)) {
-    }
-    if (m_device && m_device->frames.size() == frames * 2 * qsizetype(sizeof(float))) {
-        std::memcpy(left, m_device->frames.constData(), frames * sizeof(float));
-        std::memcpy(right, m_device->frames.constData() + frames * sizeof(float), frames * sizeof(float));
+    ask("render " + QByteArray::number(frames));
+    while (m_device && m_device->unanswered > 0 && m_device->process->waitForReadyRead(10000)) {
     }
 }

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -47,8 +46,9 @@ void setMediaEngineOptions(const EngineOptions& options);
 // known, and the player is left without a device, as after a failed open.
 class TMediaPlayer : public QObject {
 public:
-    explicit TMediaPlayer(QObject* owner = nullptr);
-    ~TMediaPlayer() override;
+    explicit TMediaPlayer(QObject* owner = nullptr) : QObject(owner) {}
+    // Closing the device: errors are of no interest any more.
+    ~TMediaPlayer() override = default;
 
     TMediaPlayer(const TMediaPlayer&) = delete;
     TMediaPlayer& operator=(const TMediaPlayer&) = delete;
@@ -73,8 +73,9 @@ public:
 
     // The tests' one way in, for a player without audio drivers: waits until
     // the player has done all that was asked (the bank loaded, the play
-    // started), then has it render the next frames as an output would.
-    void render(int frames, float* left, float* right);
+    // started) and has rendered the next frames, as an output would, into
+    // the file that the setting audio.file.name names.
+    void render(int frames);
 
 private:
     // The open file and its player program.
@@ -85,17 +86,15 @@ private:
         std::int64_t length = 0;
         std::int64_t position = 0;
         bool playing = false;
-        std::deque<int> unanswered; // commands asked and not answered: frames
-        QByteArray toSend;          // asked before the player started
-        QByteArray input;
-        int framesComing = 0;
-        QByteArray frames;
+        int unanswered = 0; // commands asked and not answered
+        QByteArray toSend;  // asked before the player started
         std::string waitingFor; // told should the player not be ready in time
+        QTimer answer;
     };
 
     Device& device() const; // throws "No MCI device open" without one
     void start();
-    void ask(const QByteArray& command, int frames = 0);
+    void ask(const QByteArray& command);
     void read();
     void heard(const QByteArray& line);
     void heardAt(std::int64_t tick, bool playing);
@@ -103,5 +102,4 @@ private:
     void lateProblem(const std::string& problem);
 
     std::unique_ptr<Device> m_device;
-    QTimer m_answer;
 };

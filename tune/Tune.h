@@ -11,8 +11,8 @@
 // then takes one command a line:
 //   play, stop (silent at once, the position kept), rewind, render N
 // and answers each with "done TICK PLAYING" (the tune's tick, 1 or 0). With
-// no driver nothing sounds and "render N" answers with N left, then N right,
-// samples (floats) after its line: that is how the tests hear the tune.
+// no driver nothing sounds, and "render N" writes the next N left, then N
+// right, samples (floats) into the file audio.file.name: the tests' ears.
 // Besides, it writes:
 //   wait TEXT     before an output is tried: TEXT is the problem to tell if
 //                 "ready" does not follow within kOutputAnswer (a sound server

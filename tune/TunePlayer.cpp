@@ -237,7 +237,6 @@ void seeToTheEnd()
 
 void perform(const std::string& command)
 {
-    std::vector<float> frames;
     if (command == "play" && !g_running) {
         if (g_output && outputGone())
             closeOutput();
@@ -254,14 +253,19 @@ void perform(const std::string& command)
             g_tick.store(0);
     } else if (command.rfind("render ", 0) == 0 && g_drivers.empty()) {
         const int n = std::clamp(std::atoi(command.c_str() + 7), 0, 1 << 20);
-        frames.resize(2 * static_cast<std::size_t>(n));
+        std::vector<float> frames(2 * static_cast<std::size_t>(n));
         float* out[] = {frames.data(), frames.data() + n};
         renderBlock(nullptr, n, 0, nullptr, 2, out);
+        char* name = nullptr;
+        fluid_settings_dupstr(g_settings, "audio.file.name", &name);
+        if (std::FILE* file = name ? std::fopen(name, "wb") : nullptr) {
+            std::fwrite(frames.data(), sizeof(float), frames.size(), file);
+            std::fclose(file);
+        }
+        fluid_free(name);
     }
     seeToTheEnd();
     say("done " + std::to_string(g_tick.load()) + (g_running ? " 1" : " 0"));
-    std::fwrite(frames.data(), sizeof(float), frames.size(), stdout);
-    std::fflush(stdout);
 }
 
 } // namespace
