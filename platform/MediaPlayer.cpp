@@ -98,7 +98,7 @@ void TMediaPlayer::Open()
     QStringList arguments{path, QString()};
     try {
         try {
-            device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString())).lengthTicks;
+            device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString()));
         } catch (const TuneError& e) {
             throw EMCIDeviceError(cannotOpen(device->file) + e.what());
         }

@@ -134,7 +134,7 @@ std::string printableTag(const std::uint8_t* tag)
 
 } // namespace
 
-MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
+std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes)
 {
     Reader in{bytes, 0, bytes.size()};
     std::uint32_t headerLength;
@@ -144,26 +144,24 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
     if (headerLength != 6 || in.remaining() < 6)
         damaged("jego nagłówek nie ma sześciu bajtów, jak w standardowym pliku MIDI");
 
-    std::uint8_t h[6];
-    for (auto& b : h)
-        in.byte(b);
-    MidiFileInfo info;
-    info.format = (h[0] << 8) | h[1];
-    info.trackCount = (h[2] << 8) | h[3];
-    if (info.format > 2)
-        damaged("nieznany format " + std::to_string(info.format));
+    const std::uint8_t* h = in.data();
+    in.skip(6);
+    const int format = (h[0] << 8) | h[1];
+    const int tracks = (h[2] << 8) | h[3];
+    if (format > 2)
+        damaged("nieznany format " + std::to_string(format));
     if (h[4] & 0x80)
         throw TuneError("plik MIDI liczy czas w klatkach SMPTE, których odtwarzacz nie obsługuje");
-    info.division = (h[4] << 8) | h[5];
-    if (info.division == 0)
+    if (h[4] == 0 && h[5] == 0)
         damaged("nie podaje liczby impulsów na ćwierćnutę");
-    if (info.trackCount == 0)
+    if (tracks == 0)
         damaged("nie zawiera żadnej ścieżki");
-    if (info.trackCount > kMostTracks)
-        throw TuneError("plik MIDI ma za dużo ścieżek (" + std::to_string(info.trackCount)
+    if (tracks > kMostTracks)
+        throw TuneError("plik MIDI ma za dużo ścieżek (" + std::to_string(tracks)
                             + "); odtwarzacz odtwarza najwyżej " + std::to_string(kMostTracks));
 
-    for (int number = 1; number <= info.trackCount; ++number) {
+    std::int64_t longest = 0;
+    for (int number = 1; number <= tracks; ++number) {
         if (in.atEnd())
             damaged("kończy się przed ścieżką " + std::to_string(number));
         if (in.remaining() < 8)
@@ -183,7 +181,7 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
             damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");
-        info.lengthTicks = std::max(info.lengthTicks, ticks);
+        longest = std::max(longest, ticks);
         in.skip(length);
     }
     // FluidSynth reads as many tracks as the header counts and plays those
@@ -191,12 +189,12 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
     // only, or be silent.
     for (Reader rest = in; rest.remaining() >= 8;) {
         if (rest.tag("MTrk"))
-            damaged("zawiera więcej ścieżek, niż podaje jego nagłówek (" + std::to_string(info.trackCount) + ")");
+            damaged("zawiera więcej ścieżek, niż podaje jego nagłówek (" + std::to_string(tracks) + ")");
         std::uint32_t length = 0;
         rest.skip(4);
         rest.u32(length);
         if (!rest.skip(length))
             break;
     }
-    return info;
+    return longest;
 }

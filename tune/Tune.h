@@ -48,14 +48,9 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path);
 // FluidSynth's player reads a file only once it plays, refuses a whole file
 // for a single construct it does not take, and says so only in its log; so
 // the file is walked here first, against the same rules, and what this
-// accepts FluidSynth plays in full. Throws TuneError.
-struct MidiFileInfo {
-    int format = 0;
-    int trackCount = 0;
-    int division = 0;             // ticks per quarter note
-    std::int64_t lengthTicks = 0; // tick of the last end-of-track event
-};
-MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes);
+// accepts FluidSynth plays in full. Returns the tune's length in ticks (of
+// its last end-of-track event). Throws TuneError.
+std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes);
 
 // How the player is started. The default is what the program uses; tests name
 // their own bank, drivers, or none: then they render the sound.

@@ -153,7 +153,7 @@ void build(const char* file, const std::vector<std::string>& settings)
     std::vector<std::uint8_t> midi;
     try {
         midi = readTuneFile(file);
-        g_length = parseMidiFile(midi).lengthTicks;
+        g_length = parseMidiFile(midi);
     } catch (const TuneError& e) {
         fail(e.what());
     }
@@ -185,9 +185,6 @@ void build(const char* file, const std::vector<std::string>& settings)
     fluid_free(named);
     if (bank.empty())
         fail("nie wskazano banku brzmień General MIDI");
-    // The library may name another bank than the one looked at before.
-    if (const std::string problem = soundBankProblem(bank); !problem.empty())
-        fail(problem);
     g_synth = new_fluid_synth(g_settings);
     if (!g_synth || !(g_player = new_fluid_player(g_synth)))
         fail(kNoSynth);
