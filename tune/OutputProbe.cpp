@@ -1,6 +1,7 @@
 #include "tune/DefaultBank.h"
 #include "tune/Tune.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -39,42 +40,32 @@ bool listening(const std::string& path)
 
 // A server address as PulseAudio writes it: "unix:/path" or "/path" is judged
 // by its socket; any other form (a list, a host, tcp:) cannot be.
-OutputGuess pulseServer(const std::string& server)
+bool pulseServerMayAnswer(const std::string& server)
 {
-    std::string path;
-    if (server.find_first_of(" \t") != std::string::npos)
-        return OutputGuess::Unknown;
-    if (server.rfind("unix:", 0) == 0)
-        path = server.substr(5);
-    else if (!server.empty() && server[0] == '/')
-        path = server;
-    else
-        return OutputGuess::Unknown;
-    return listening(path) ? OutputGuess::There : OutputGuess::None;
+    const bool one = server.find_first_of(" \t") == std::string::npos;
+    if (one && server.rfind("unix:", 0) == 0)
+        return listening(server.substr(5));
+    return !one || server[0] != '/' || listening(server);
 }
 
-OutputGuess pulseAudio(const EngineOptions& options)
+bool pulseAudio(const EngineOptions& options)
 {
     if (const auto server = setting(options, "audio.pulseaudio.server"))
-        return pulseServer(*server);
+        return pulseServerMayAnswer(*server);
     if (const char* server = std::getenv("PULSE_SERVER"); server && *server)
-        return pulseServer(server);
+        return pulseServerMayAnswer(server);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && listening(std::string(runtime) + "/pulse/native") ? OutputGuess::There
-                                                                                    : OutputGuess::None;
+    return runtime && *runtime && listening(std::string(runtime) + "/pulse/native");
 }
 
 // What ALSA's "default" would play on; a named device is not looked at.
-OutputGuess alsa(const EngineOptions& options)
+bool alsa(const EngineOptions& options)
 {
-    if (setting(options, "audio.alsa.device"))
-        return OutputGuess::Unknown;
-    OutputGuess found = OutputGuess::None;
+    bool found = setting(options, "audio.alsa.device").has_value();
     if (DIR* folder = ::opendir("/dev/snd")) {
         while (const dirent* entry = ::readdir(folder)) {
             const std::string name = entry->d_name;
-            if (name.rfind("pcmC", 0) == 0 && name.back() == 'p')
-                found = OutputGuess::There;
+            found = found || (name.rfind("pcmC", 0) == 0 && name.back() == 'p');
         }
         ::closedir(folder);
     }
@@ -83,19 +74,11 @@ OutputGuess alsa(const EngineOptions& options)
 
 } // namespace
 
-OutputGuess guessAudioOutput(const EngineOptions& options)
+bool audioOutputMayBeThere(const EngineOptions& options)
 {
-    OutputGuess guess = OutputGuess::None;
-    for (const std::string& driver : options.audioDrivers) {
-        const OutputGuess one = driver == "pulseaudio" ? pulseAudio(options)
-                                : driver == "alsa"     ? alsa(options)
-                                                       : OutputGuess::Unknown;
-        if (one == OutputGuess::There)
-            return one;
-        if (one == OutputGuess::Unknown)
-            guess = one;
-    }
-    return guess;
+    return std::any_of(options.audioDrivers.begin(), options.audioDrivers.end(), [&](const std::string& driver) {
+        return driver == "pulseaudio" ? pulseAudio(options) : driver != "alsa" || alsa(options);
+    });
 }
 
 std::string driverNames(const std::vector<std::string>& drivers)
@@ -115,7 +98,7 @@ std::string problemBeforePlaying(const EngineOptions& options)
         if (std::string problem = soundBankProblem(bank); !problem.empty())
             return problem;
     }
-    if (!options.audioDrivers.empty() && guessAudioOutput(options) == OutputGuess::None)
+    if (!options.audioDrivers.empty() && !audioOutputMayBeThere(options))
         return "nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(options.audioDrivers) + ")";
     return {};
 }

@@ -62,13 +62,12 @@ struct EngineOptions {
     std::string program; // empty: tarvik-tune where it is installed
 };
 
-// Whether an audio output is there, judged without FluidSynth in well under a
-// millisecond: a PulseAudio server listening on the local socket where the
-// driver looks, an ALSA playback device behind "default". A server over the
-// network, a list of servers, a named ALSA device or another driver cannot be
-// judged here.
-enum class OutputGuess { There, None, Unknown };
-OutputGuess guessAudioOutput(const EngineOptions& options);
+// Whether an audio output may be there, judged without FluidSynth in well
+// under a millisecond: not when no PulseAudio server listens on the local
+// socket where the driver looks and ALSA's "default" has no playback device.
+// A server over the network, a list of servers, a named ALSA device or
+// another driver cannot be judged here, and may be there.
+bool audioOutputMayBeThere(const EngineOptions& options);
 
 // The drivers as a sentence names them: "PulseAudio i ALSA".
 std::string driverNames(const std::vector<std::string>& drivers);

@@ -565,8 +565,8 @@ void TestMediaPlayer::damagedBank()
     QCOMPARE(QString::fromUtf8(said), late.isEmpty() ? QStringLiteral("ready\n") : "problem " + late.arg(bank) + "\n");
 }
 
-// Opening decides from these, without FluidSynth, whether it has to build the
-// engine at once to learn whether an output will open.
+// Opening refuses, without FluidSynth, a tune that no audio output could
+// play; what it cannot judge it leaves to the player program.
 void TestMediaPlayer::audioOutputProbe_data()
 {
     QTest::addColumn<QStringList>("drivers");
@@ -576,20 +576,20 @@ void TestMediaPlayer::audioOutputProbe_data()
     QTest::addColumn<QString>("guess");
 
     const QStringList pulse{"pulseaudio"};
-    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "there";
+    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "maybe";
     QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << "none";
     QTest::newRow("no server") << pulse << "" << "" << "" << "none";
     QTest::newRow("PULSE_SERVER names the server")
-        << pulse << "" << "unix:%1/other/native" << "" << "there";
+        << pulse << "" << "unix:%1/other/native" << "" << "maybe";
     QTest::newRow("PULSE_SERVER names one that is not there")
         << pulse << "listening" << "unix:%1/absent" << "" << "none";
     QTest::newRow("a list of servers cannot be judged")
-        << pulse << "" << "unix:%1/other/native tcp:localhost:4713" << "" << "unknown";
+        << pulse << "" << "unix:%1/other/native tcp:localhost:4713" << "" << "maybe";
     QTest::newRow("a network server cannot be judged")
-        << pulse << "listening" << "tcp:localhost:4713" << "" << "unknown";
+        << pulse << "listening" << "tcp:localhost:4713" << "" << "maybe";
     QTest::newRow("the setting wins over the environment")
         << pulse << "listening" << "" << "unix:%1/absent" << "none";
-    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << "unknown";
+    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << "maybe";
 }
 
 void TestMediaPlayer::audioOutputProbe()
@@ -617,7 +617,7 @@ void TestMediaPlayer::audioOutputProbe()
     if (pulseServer.isEmpty())
         qunsetenv("PULSE_SERVER");
     else
-        qputenv("PULSE_SERVER", pulseServer.arg(m_dir->path()).toUtf8());
+        qputenv("PULSE_SERVER", pulseServer.replace("%1", m_dir->path()).toUtf8());
 
     EngineOptions options;
     options.audioDrivers.clear();
@@ -625,15 +625,14 @@ void TestMediaPlayer::audioOutputProbe()
         options.audioDrivers.push_back(driver.toStdString());
     if (!serverSetting.isEmpty())
         options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const OutputGuess result = guessAudioOutput(options);
+    const bool result = audioOutputMayBeThere(options);
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedServer.isNull())
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", savedServer);
-    const char* const names[] = {"there", "none", "unknown"};
-    QCOMPARE(QString::fromLatin1(names[static_cast<int>(result)]), guess);
+    QCOMPARE(QString::fromLatin1(result ? "maybe" : "none"), guess);
 }
 
 void TestMediaPlayer::search_data()
