@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <algorithm>
 #include <new>
@@ -123,8 +124,6 @@ void TMediaPlayer::Open()
         if (getppid() != parent)
             _exit(1);
     });
-    device->answer.setSingleShot(true);
-    connect(&device->answer, &QTimer::timeout, this, [this] { lateProblem(m_device->waitingFor); });
     connect(process, &QProcess::started, this, [this] { m_device->process->write(std::exchange(m_device->toSend, {})); });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
@@ -164,10 +163,13 @@ void TMediaPlayer::heard(const QByteArray& line)
     const QList<QByteArray> words = line.split(' ');
     const QByteArray rest = line.mid(words[0].size() + 1);
     if (words[0] == "ready") {
-        d.answer.stop();
+        d.waitingFor.clear();
     } else if (words[0] == "wait") {
-        d.waitingFor = rest.toStdString();
-        d.answer.start(kOutputAnswer);
+        // Told unless "ready" or another output's try comes first.
+        QTimer::singleShot(kOutputAnswer, d.process, [this, &d, text = d.waitingFor = rest.toStdString()] {
+            if (m_device.get() == &d && d.waitingFor == text)
+                lateProblem(text);
+        });
     } else if (words[0] == "problem") {
         lateProblem(rest.toStdString());
     } else if (words[0] == "end") {

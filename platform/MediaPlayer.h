@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -89,7 +88,6 @@ private:
         int unanswered = 0; // commands asked and not answered
         QByteArray toSend;  // asked before the player started
         std::string waitingFor; // told should the player not be ready in time
-        QTimer answer;
     };
 
     Device& device() const; // throws "No MCI device open" without one
