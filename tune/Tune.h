@@ -2,25 +2,20 @@
 
 // The background tune: a standard MIDI file played on FluidSynth by the
 // player program tarvik-tune, which the window's process starts and talks to
-// through its standard input and output. This is all the rest of the program
-// sees of it; it uses no Qt.
+// a line at a time. This is all the rest of the program sees of it; no Qt.
 //
-// tarvik-tune FILE DRIVERS [SETTING=VALUE]... builds FluidSynth with those
-// string settings (the bank is synth.default-soundfont), opens the first of
-// the audio drivers (a comma-separated list) that opens, writes "ready" and
-// then takes one command a line:
+// tarvik-tune FILE DRIVERS [SETTING=VALUE]... sets those FluidSynth string
+// settings (the bank is synth.default-soundfont), opens the first of the
+// comma-separated audio drivers that opens, writes "ready", then takes
 //   play, stop (silent at once, the position kept), rewind, render N
-// and answers each with "done TICK PLAYING" (the tune's tick, 1 or 0). With
-// no driver nothing sounds, and "render N" writes the next N left, then N
-// right, samples (floats) into the file audio.file.name: the tests' ears.
-// Besides, it writes:
-//   wait TEXT     before an output is tried: TEXT is the problem to tell if
-//                 "ready" does not follow within kOutputAnswer (a sound server
-//                 that accepts the connection and never answers holds it);
-//   problem TEXT  what it found that keeps it from playing; it then ends;
+// and answers each with "done TICK PLAYING" (1 or 0). With no driver nothing
+// sounds, and "render N" writes the next N left, then N right, samples
+// (floats) into the file audio.file.name: the tests' ears. It also writes
+//   wait TEXT     as it tries an output: the problem, should "ready" not
+//                 follow within kOutputAnswer (a server that never answers);
+//   problem TEXT  what keeps it from playing, before it ends;
 //   end TICK      the tune has played to its end.
-// It ends when its input closes. What it writes on its standard error
-// (FluidSynth's and the system's libraries' own messages) is not shown.
+// It ends when its input closes. Its standard error is not shown.
 
 #include <chrono>
 #include <cstdint>
@@ -75,9 +70,8 @@ std::string driverNames(const std::vector<std::string>& drivers);
 // Why the sound bank at path cannot be loaded, in a few Polish words naming
 // it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
 // string when its header looks sound. Only the header is read, so a missing,
-// foreign or cut-short bank is told at once, before FluidSynth hands a file
-// it refuses to libinstpatch (which would complain on the terminal);
-// FluidSynth's own load judges the rest.
+// foreign or cut-short bank is told at once, before the window; FluidSynth's
+// own load judges the rest.
 std::string soundBankProblem(const std::string& path);
 
 // Why the player will not play, told at once and without FluidSynth: the

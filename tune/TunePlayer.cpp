@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 #include <poll.h>
@@ -273,11 +274,9 @@ int main(int argc, char* argv[])
         return 2;
     for (int level = 0; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, fluidLog, nullptr);
-    for (std::string drivers = argv[2]; !drivers.empty(); drivers.erase(0, drivers.find(',') + 1)) {
-        g_drivers.push_back(drivers.substr(0, drivers.find(',')));
-        if (drivers.find(',') == std::string::npos)
-            break;
-    }
+    std::istringstream drivers(argv[2]);
+    for (std::string driver; std::getline(drivers, driver, ',');)
+        g_drivers.push_back(driver);
     build(argv[1], std::vector<std::string>(argv + 3, argv + argc));
 
     std::string input;
