@@ -151,44 +151,38 @@ void TMediaPlayer::ask(const QByteArray& command)
         m_device->process->write(std::exchange(m_device->toSend, {}));
 }
 
+// What the player says, a line at a time.
 void TMediaPlayer::read()
 {
-    for (Device* d = m_device.get(); d && d == m_device.get() && d->process->canReadLine();)
-        heard(d->process->readLine().chopped(1));
-}
-
-void TMediaPlayer::heard(const QByteArray& line)
-{
-    Device& d = *m_device;
-    const QList<QByteArray> words = line.split(' ');
-    const QByteArray rest = line.mid(words[0].size() + 1);
-    if (words[0] == "ready") {
-        d.waitingFor.clear();
-    } else if (words[0] == "wait") {
-        // Told unless "ready" or another output's try comes first.
-        QTimer::singleShot(kOutputAnswer, d.process, [this, &d, text = d.waitingFor = rest.toStdString()] {
-            if (m_device.get() == &d && d.waitingFor == text)
-                lateProblem(text);
-        });
-    } else if (words[0] == "problem") {
-        lateProblem(rest.toStdString());
-    } else if (words[0] == "end") {
-        heardAt(rest.toLongLong(), false);
-    } else if (words[0] == "done" && words.size() == 3 && d.unanswered > 0) {
-        --d.unanswered;
-        heardAt(words[1].toLongLong(), words[2] == "1");
+    for (Device* d = m_device.get(); d && d == m_device.get() && d->process->canReadLine();) {
+        const QByteArray line = d->process->readLine().chopped(1);
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray rest = line.mid(words[0].size() + 1);
+        // Where the player stands, once it has done all that was asked; until
+        // then the tune stands where it was asked to start.
+        const auto heardAt = [d](std::int64_t tick, bool playing) {
+            if (d->playing && d->unanswered == 0) {
+                d->position = std::clamp<std::int64_t>(tick, 0, d->length);
+                d->playing = playing && tick < d->length;
+            }
+        };
+        if (words[0] == "ready") {
+            d->waitingFor.clear();
+        } else if (words[0] == "wait") {
+            // Told unless "ready" or another output's try comes first.
+            QTimer::singleShot(kOutputAnswer, d->process, [this, d, text = d->waitingFor = rest.toStdString()] {
+                if (m_device.get() == d && d->waitingFor == text)
+                    lateProblem(text);
+            });
+        } else if (words[0] == "problem") {
+            lateProblem(rest.toStdString());
+        } else if (words[0] == "end") {
+            heardAt(rest.toLongLong(), false);
+        } else if (words[0] == "done" && words.size() == 3 && d->unanswered > 0) {
+            --d->unanswered;
+            heardAt(words[1].toLongLong(), words[2] == "1");
+        }
     }
-}
-
-// Where the player stands, once it has done all that was asked; until then
-// the tune stands where it was asked to start.
-void TMediaPlayer::heardAt(std::int64_t tick, bool playing)
-{
-    Device& d = *m_device;
-    if (!d.playing || d.unanswered > 0)
-        return;
-    d.position = std::clamp<std::int64_t>(tick, 0, d.length);
-    d.playing = playing && tick < d.length;
 }
 
 void TMediaPlayer::ended()

@@ -94,8 +94,6 @@ private:
     void start();
     void ask(const QByteArray& command);
     void read();
-    void heard(const QByteArray& line);
-    void heardAt(std::int64_t tick, bool playing);
     void ended();
     void lateProblem(const std::string& problem);
 
