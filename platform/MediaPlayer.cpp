@@ -57,12 +57,10 @@ QString findMediaFile(const QString& name, const QString& programFolder)
         candidates << program.filePath(name)
                    << QDir::cleanPath(program.filePath(QStringLiteral("../share/tarvik/") + name));
     }
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.exists() && !info.isDir())
-            return candidate;
-    }
-    return {};
+    const auto found = std::find_if(candidates.begin(), candidates.end(), [](const QString& candidate) {
+        return QFileInfo(candidate).exists() && !QFileInfo(candidate).isDir();
+    });
+    return found == candidates.end() ? QString() : *found;
 }
 
 // Killed at once: a player caught by a hung sound server would not end by
