@@ -266,10 +266,10 @@ QList<SeenBox> boxesWithin(double seconds)
 
 } // namespace
 
-// What the engine finds only after the open, with a sound server running:
-// the window comes up with no box, then the failure is shown once, and the
-// player is left as after a failed open. A tune whose header counts fewer
-// tracks than it holds is refused at the open, before the window.
+// What the player program finds only after the open, with a sound server
+// running: the window comes up with no box, then the failure is shown once,
+// and the player is left as after a failed open. A tune whose header counts
+// fewer tracks than it holds is refused at the open, before the window.
 void TestMusicPulse::lateFailures_data()
 {
     QTest::addColumn<QString>("setUp");
@@ -431,7 +431,7 @@ private:
 
 // The same over the network, an address that the open cannot judge without
 // asking the server: the open waits for nothing, the window comes as soon as
-// with a working server, the engine's answer comes in one box after it, and
+// with a working server, the player's answer comes in one box after it, and
 // the program ends at once.
 void TestMusicPulse::networkServerThatNeverAnswers()
 {
