@@ -64,7 +64,8 @@ measure() {
             child=$(pgrep -P "$pid" | head -n1 || true)
             if [ -n "$child" ]; then
                 at_map=$(awk '/^VmHWM/ { print $2 }' "/proc/$child/status" 2>/dev/null || echo 0)
-                cpu=$(cat "/proc/$child"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.2f", ns / 1e6 }')
+                # A thread may end between the listing and the read.
+                cpu=$({ cat "/proc/$child"/task/*/schedstat 2>/dev/null || true; } | awk '{ ns += $1 } END { printf "%.2f", ns / 1e6 }')
                 main_cpu=$(awk '{ printf "%.2f", $1 / 1e6 }' "/proc/$child/schedstat" 2>/dev/null || echo 0)
             fi
             read -r -t 10 line <&"${XEV[0]}"
