@@ -41,9 +41,13 @@ one_close() {
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     start=$EPOCHREALTIME
     xdotool key ctrl+z
+    local player
+    player=$(pgrep -P "$pid" || true)
     wait_for_end "$pid" 10
+    # The tune's player ends with it: the time counts until both have ended.
+    [ -z "$player" ] || wait_for_end "$player" 10
     end=$EPOCHREALTIME
-    kill -9 "$pid" 2>/dev/null || true
+    kill -9 "$pid" $player 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The CPU Tarvik uses while its tune plays and after the tune has ended, each
+# The CPU Tarvik and its tune's player use while the tune plays and after the tune has ended, each
 # over 10 seconds, as a share of one core, on a PulseAudio null sink and Qt's
 # offscreen platform. Targets: at most 3 % and at most 0.5 %. Takes about a
 # minute and a half: the tune has to play to its end.
@@ -13,8 +13,9 @@ build=$(cd "${BUILD_DIR:-$here/../build}" && pwd)
 source "$here/pulse-server.bash"
 
 ticks_per_second=$(getconf CLK_TCK)
-# utime + stime of the process, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# utime + stime of the process and of its children (the tune's player), in
+# clock ticks.
+cpu_ticks() { for p in "$1" $(pgrep -P "$1" || true); do awk '{ print $14 + $15 }' "/proc/$p/stat"; done | awk '{ t += $1 } END { print t }'; }
 
 cd "$build"
 QT_QPA_PLATFORM=offscreen ./Tarvik >/dev/null 2>&1 &
@@ -36,6 +37,6 @@ done
 a=$(cpu_ticks $pid); sleep 10; b=$(cpu_ticks $pid)
 ended=$(share "$a" "$b")
 
-echo "CPU of Tarvik over 10 s, share of one core (PulseAudio null sink, offscreen)"
+echo "CPU of Tarvik and its tune's player over 10 s, share of one core (PulseAudio null sink, offscreen)"
 echo "  while the tune plays   $playing % (target at most 3)"
 echo "  after it has ended     $ended % (target at most 0.5; from ${waited} s after start)"

@@ -3,7 +3,7 @@
 # null sink, median over several fresh processes: the main window built with
 # the tune, to the end of its construction (where the open returns) and to the
 # window being on the screen; and the open on its own (target: at most 50 ms).
-# The engine is built on its own thread after that, and holds up no one.
+# The tune's player program starts after that, in a process of its own.
 #
 #   bench/media_open.sh [runs]          (BUILD_DIR, default build/)
 set -euo pipefail

@@ -64,7 +64,8 @@ measure() {
             child=$(pgrep -P "$pid" | head -n1 || true)
             if [ -n "$child" ]; then
                 at_map=$(awk '/^VmHWM/ { print $2 }' "/proc/$child/status" 2>/dev/null || echo 0)
-                cpu=$(cat "/proc/$child"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%.2f", ns / 1e6 }')
+                # A thread may end between the listing and the read.
+                cpu=$({ cat "/proc/$child"/task/*/schedstat 2>/dev/null || true; } | awk '{ ns += $1 } END { printf "%.2f", ns / 1e6 }')
                 main_cpu=$(awk '{ printf "%.2f", $1 / 1e6 }' "/proc/$child/schedstat" 2>/dev/null || echo 0)
             fi
             read -r -t 10 line <&"${XEV[0]}"
@@ -79,9 +80,15 @@ measure() {
     [ -n "$window" ] && name=$(xprop -id "$window" WM_NAME 2>/dev/null | sed -n 's/.*= "\(.*\)"$/\1/p')
     # Let it settle, then end it; time(1) still reports the peak.
     sleep 0.5
-    # $pid is time(1) itself (the subshell exec'd it); the program is its child.
+    # $pid is time(1) itself (the subshell exec'd it); the program is its child,
+    # and the tune's player the program's. Their peaks together:
     child=$(pgrep -P "$pid" | head -n1 || true)
-    if [ -n "$child" ]; then kill "$child" 2>/dev/null || true; fi
+    local all=0
+    if [ -n "$child" ]; then
+        all=$(for p in "$child" $(pgrep -P "$child" || true); do awk '/^VmHWM/ { print $2 }' "/proc/$p/status" 2>/dev/null; done |
+            awk '{ kb += $1 } END { print kb + 0 }')
+        kill "$child" 2>/dev/null || true
+    fi
     wait "$pid" 2>/dev/null || true
     [ -n "$mapped" ] || { echo "startup.sh: no window of $program was mapped" >&2; exit 1; }
     if [ -n "$expected" ] && [ "$name" != "$expected" ]; then
@@ -91,7 +98,7 @@ measure() {
     local kb
     kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$stats")
     awk -v a="$start" -v b="$mapped" -v kb="$kb" -v m="${at_map:-0}" -v c="${cpu:-0}" -v mc="${main_cpu:-0}" \
-        'BEGIN { printf "%.4f %d %d %s %s\n", b - a, kb, m, c, mc }'
+        -v all="$all" 'BEGIN { printf "%.4f %d %d %s %s %d\n", b - a, kb, m, c, mc, all }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -120,16 +127,17 @@ same_main=$(cut -d' ' -f5 "$work/same" | median)
 echo "start-up to mapped window, median of $runs runs under Xvfb"
 echo "  (wall time as ratios to the bare window and to the same widgets; CPU and memory at mapping to the same widgets)"
 report() {
-    local label=$1 file=$2 t kb m c mc
+    local label=$1 file=$2 t kb m c mc all
     t=$(cut -d' ' -f1 "$file" | median)
     mc=$(cut -d' ' -f5 "$file" | median)
     kb=$(cut -d' ' -f2 "$file" | median)
     m=$(cut -d' ' -f3 "$file" | median)
     c=$(cut -d' ' -f4 "$file" | median)
-    awk -v label="$label" -v t="$t" -v kb="$kb" -v m="$m" -v c="$c" -v mc="$mc" -v bt="$bare_time" -v st="$same_time" \
+    all=$(cut -d' ' -f6 "$file" | median)
+    awk -v all="$all" -v label="$label" -v t="$t" -v kb="$kb" -v m="$m" -v c="$c" -v mc="$mc" -v bt="$bare_time" -v st="$same_time" \
         -v sm="$same_map" -v sc="$same_cpu" -v smc="$same_main" \
-        'BEGIN { printf "  %-26s %6.1f ms (%.2f / %.2f)  CPU %5.1f ms (%.2f), main thread %5.1f ms (%.2f)  at mapping %6d kB (%.2f)  peak %6d kB\n",
-                 label, t * 1000, t / bt, t / st, c, c / sc, mc, mc / smc, m, m / sm, kb }'
+        'BEGIN { printf "  %-26s %6.1f ms (%.2f / %.2f)  CPU %5.1f ms (%.2f), main thread %5.1f ms (%.2f)  at mapping %6d kB (%.2f)  peak %6d kB, with its children %6d kB\n",
+                 label, t * 1000, t / bt, t / st, c, c / sc, mc, mc / smc, m, m / sm, kb, all }'
 }
 report "bare QMainWindow" "$work/bare"
 report "six combo boxes and a menu" "$work/combos"

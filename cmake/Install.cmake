@@ -25,6 +25,8 @@ option(TARVIK_INSTALL_DEBIAN_DOCS "Install the copyright file and the compressed
 # give it $ORIGIN/../lib).
 set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
 install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The tune's player, which Tarvik starts from ../lib/tarvik beside itself.
+install(TARGETS tarvik-tune RUNTIME DESTINATION lib/tarvik)
 # The command in lower case, as commands are on Linux, is a link to the
 # program: the program's title comes from the file it resolves to, Tarvik.
 # The links are made here and installed as they are.

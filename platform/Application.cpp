@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QTranslator>
 
-#include <cstdlib>
 
 QString applicationTitleFromFileName(const QString& filePath)
 {
@@ -32,10 +31,6 @@ int& quietFromTheStart(int& argc)
 {
     keepQtMessagesOffTheTerminal();
     keepLibrariesOffTheTerminal();
-    // The sound server files the tune's stream as music. Set here, while the
-    // program still has one thread: setenv is not safe beside other threads
-    // reading the environment (the tune's engine leaves it alone).
-    ::setenv("PULSE_PROP_media.role", "music", 0);
     return argc;
 }
 

@@ -7,17 +7,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <new>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
-EngineOptions& engineOptions()
-{
-    static EngineOptions options;
-    return options;
-}
+EngineOptions g_options;
 
 std::string quoted(const QString& path)
 {
@@ -29,16 +31,20 @@ std::string cannotOpen(const std::string& file)
     return "Nie można otworzyć " + file + ": ";
 }
 
-std::string cannotPlay(const std::string& file)
+// The installed player, or one beside the program in the build tree.
+QString playerProgram()
 {
-    return "Nie można odtworzyć " + file + ": ";
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString installed = QDir::cleanPath(folder.filePath(QStringLiteral("../lib/tarvik/tarvik-tune")));
+    const QString beside = folder.filePath(QStringLiteral("tarvik-tune"));
+    return QFileInfo::exists(installed) || !QFileInfo::exists(beside) ? installed : beside;
 }
 
 } // namespace
 
 void setMediaEngineOptions(const EngineOptions& options)
 {
-    engineOptions() = options;
+    g_options = options;
 }
 
 QString findMediaFile(const QString& name, const QString& programFolder)
@@ -51,103 +57,190 @@ QString findMediaFile(const QString& name, const QString& programFolder)
         candidates << program.filePath(name)
                    << QDir::cleanPath(program.filePath(QStringLiteral("../share/tarvik/") + name));
     }
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.exists() && !info.isDir())
-            return candidate;
-    }
-    return {};
+    const auto found = std::find_if(candidates.begin(), candidates.end(), [](const QString& candidate) {
+        return QFileInfo(candidate).exists() && !QFileInfo(candidate).isDir();
+    });
+    return found == candidates.end() ? QString() : *found;
 }
 
-TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner) {}
-
-// Closing the device: errors are of no interest any more.
-TMediaPlayer::~TMediaPlayer() = default;
-
-void TMediaPlayer::lateProblem(unsigned opened, const std::string& problem)
+// Killed at once: a player caught by a hung sound server would not end by
+// itself, and one that plays has nothing to save.
+TMediaPlayer::Device::~Device()
 {
-    // Told by an engine that has since been closed or replaced: nothing to say.
-    if (opened != m_opened || !m_engine)
+    if (!process)
         return;
-    // The device is gone: from now on the player is as after a failed open.
-    m_engine.reset();
-    showDefaultErrorBox(QString::fromStdString(cannotPlay(m_file) + problem));
+    process->disconnect();
+    process->kill();
+    process->waitForFinished(100);
+    process->deleteLater();
 }
 
 void TMediaPlayer::Open()
 {
     // Whatever goes wrong below leaves no device open.
-    m_engine.reset();
+    m_device.reset();
     if (FileName.isEmpty())
         throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
     const QString path = findMediaFile(FileName, QCoreApplication::applicationDirPath());
     if (path.isEmpty())
         throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
-    const std::string file = quoted(path);
+    auto device = std::make_unique<Device>();
+    device->file = quoted(path);
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix();
     if (suffix.isEmpty())
-        throw EMCIDeviceError(cannotOpen(file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
-    if (suffix != QLatin1String("mid") && suffix != QLatin1String("midi"))
-        throw EMCIDeviceError(cannotOpen(file) + "plików typu ." + QFileInfo(path).suffix().toStdString()
-                              + " nie można odtwarzać");
+        throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
+    if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
+        throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
+    const EngineOptions& options = g_options;
+    QStringList arguments{path, QString()};
     try {
-        std::vector<std::uint8_t> bytes;
-        MidiFileInfo info;
         try {
-            bytes = readTuneFile(QFile::encodeName(path).toStdString());
-            info = parseMidiFile(bytes);
+            device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString()));
         } catch (const TuneError& e) {
-            throw EMCIDeviceError(cannotOpen(file) + e.what());
+            throw EMCIDeviceError(cannotOpen(device->file) + e.what());
         }
-        // What the engine finds after the open comes back as one queued call
-        // on this thread.
-        auto opened = std::make_unique<FluidEngine>(engineOptions(), [this, n = ++m_opened](const std::string& problem) {
-            QMetaObject::invokeMethod(this, [this, n, problem] { lateProblem(n, problem); }, Qt::QueuedConnection);
-        });
-        if (const std::string problem = opened->problemAtOpen(); !problem.empty())
-            throw EMCIDeviceError(cannotPlay(file) + problem);
-        opened->load(std::move(bytes), info.lengthTicks);
-        m_engine = std::move(opened);
+        if (const std::string problem = problemBeforePlaying(options); !problem.empty())
+            throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
+        for (const std::string& driver : options.audioDrivers)
+            arguments[1] += (arguments[1].isEmpty() ? "" : ",") + QString::fromStdString(driver);
+        if (!options.soundBank.empty())
+            arguments << QString::fromStdString("synth.default-soundfont=" + options.soundBank);
+        for (const auto& [name, value] : options.settings)
+            arguments << QString::fromStdString(name + "=" + value);
     } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
-    m_file = file;
-    // The engine is built once the event loop runs: after the window that
-    // opens the tune at its creation is up.
-    QTimer::singleShot(0, this, [this, n = m_opened] {
-        if (n == m_opened && m_engine)
-            m_engine->start();
+
+    QProcess* process = device->process = new QProcess(this);
+    process->setProgram(options.program.empty() ? playerProgram() : QString::fromStdString(options.program));
+    process->setArguments(arguments);
+    // The player ends with this process, even one that is killed.
+    process->setChildProcessModifier([parent = getpid()] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(1);
     });
+    connect(process, &QProcess::started, this, [this] { m_device->process->write(std::exchange(m_device->toSend, {})); });
+    connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
+    connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_device->process->program()));
+    });
+    // The player starts once the event loop runs: after the window that
+    // opens the tune at its creation is up.
+    QTimer::singleShot(0, process, [this] { start(); });
+    m_device = std::move(device);
 }
 
-FluidEngine& TMediaPlayer::device() const
+void TMediaPlayer::start()
 {
-    if (!m_engine)
+    if (m_device->process->state() == QProcess::NotRunning)
+        m_device->process->start();
+}
+
+void TMediaPlayer::ask(const QByteArray& command)
+{
+    ++m_device->unanswered;
+    m_device->toSend += command + '\n';
+    if (m_device->process->state() == QProcess::Running)
+        m_device->process->write(std::exchange(m_device->toSend, {}));
+}
+
+// What the player says, a line at a time.
+void TMediaPlayer::read()
+{
+    for (Device* d = m_device.get(); d && d == m_device.get() && d->process->canReadLine();) {
+        const QByteArray line = d->process->readLine().chopped(1);
+        const QList<QByteArray> words = line.split(' ');
+        const QByteArray rest = line.mid(words[0].size() + 1);
+        // Where the player stands, once it has done all that was asked; until
+        // then the tune stands where it was asked to start.
+        const auto heardAt = [d](std::int64_t tick, bool playing) {
+            if (d->playing && d->unanswered == 0) {
+                d->position = std::clamp<std::int64_t>(tick, 0, d->length);
+                d->playing = playing && tick < d->length;
+            }
+        };
+        if (words[0] == "ready") {
+            d->waitingFor.clear();
+        } else if (words[0] == "wait") {
+            // Told unless "ready" or another output's try comes first.
+            QTimer::singleShot(kOutputAnswer, d->process, [this, d, text = d->waitingFor = rest.toStdString()] {
+                if (m_device.get() == d && d->waitingFor == text)
+                    lateProblem(text);
+            });
+        } else if (words[0] == "problem") {
+            lateProblem(rest.toStdString());
+        } else if (words[0] == "end") {
+            heardAt(rest.toLongLong(), false);
+        } else if (words[0] == "done" && words.size() == 3 && d->unanswered > 0) {
+            --d->unanswered;
+            heardAt(words[1].toLongLong(), words[2] == "1");
+        }
+    }
+}
+
+void TMediaPlayer::ended()
+{
+    read();
+    if (!m_device)
+        return; // it said why
+    // The dynamic loader's words, when it could not load FluidSynth (or a
+    // library that FluidSynth needs).
+    const QByteArray errors = m_device->process->readAllStandardError();
+    const QByteArray loader = "error while loading shared libraries: ";
+    if (const qsizetype at = errors.indexOf(loader); at >= 0)
+        lateProblem("nie można załadować biblioteki FluidSynth: "
+                    + errors.mid(at + loader.size()).split('\n').first().trimmed().toStdString());
+    else
+        lateProblem("odtwarzacz melodii niespodziewanie zakończył pracę");
+}
+
+void TMediaPlayer::lateProblem(const std::string& problem)
+{
+    // The device is gone: from now on the player is as after a failed open.
+    const QString text = QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem);
+    m_device.reset();
+    QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
+}
+
+TMediaPlayer::Device& TMediaPlayer::device() const
+{
+    if (!m_device)
         throw EMCIDeviceError("No MCI device open");
-    return *m_engine;
+    return *m_device;
 }
 
 void TMediaPlayer::Play()
 {
-    FluidEngine& engine = device();
-    if (engine.position() == engine.length())
-        engine.rewind();
-    engine.play();
+    Device& d = device();
+    if (d.position == d.length) {
+        Stop();
+        d.position = 0;
+        ask("rewind");
+    }
+    if (d.playing || d.position >= d.length)
+        return;
+    d.playing = true;
+    ask("play");
 }
 
 void TMediaPlayer::Stop()
 {
-    device().stop();
+    if (std::exchange(device().playing, false))
+        ask("stop");
 }
 
-std::int64_t TMediaPlayer::position()
+void TMediaPlayer::render(int frames)
 {
-    return m_engine ? m_engine->position() : 0;
-}
-
-std::int64_t TMediaPlayer::length()
-{
-    return m_engine ? m_engine->length() : 0;
+    if (!m_device)
+        return;
+    start();
+    m_device->process->waitForStarted();
+    ask("render " + QByteArray::number(frames));
+    while (m_device && m_device->unanswered > 0 && m_device->process->waitForReadyRead(10000)) {
+    }
 }

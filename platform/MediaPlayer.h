@@ -2,13 +2,15 @@
 
 #include "platform/Exception.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
-class FluidEngine;
+class QProcess;
 struct EngineOptions;
 
 // Raised by the media player: a file that cannot be opened, or play and stop
@@ -25,25 +27,27 @@ public:
 // string.
 QString findMediaFile(const QString& name, const QString& programFolder);
 
-// How the players created from now on build their engine; the default plays
-// on the system's bank through PulseAudio or ALSA. Tests set their own.
+// How the players created from now on start their player program; the
+// default plays on the system's bank through PulseAudio or ALSA. Tests set
+// their own.
 void setMediaEngineOptions(const EngineOptions& options);
 
 // The media player of the main window. It plays standard MIDI files (".mid",
-// ".midi") on FluidSynth (tune/Tune.h): opens FileName, plays and stops it,
-// and closes the device when it is destroyed.
+// ".midi") through the tune's player program (tune/Tune.h): opens FileName,
+// plays and stops it, and ends the player when it is destroyed.
 //
 // Open checks the file, the sound bank's header and that an audio output is
-// there without loading FluidSynth; the engine is built once the event loop
-// runs, so the window that opens the tune is not kept waiting for it. What
-// the engine finds then (FluidSynth missing, a bank it cannot use, an output
-// that will not open, a sound server that does not answer) is shown in the
-// default error box as soon as it is known, and the player is left without a
-// device, as after a failed open.
+// there, without FluidSynth; the player program is started once the event
+// loop runs, so the window that opens the tune is not kept waiting for it,
+// and nothing here ever waits for it. What the player finds then (FluidSynth
+// missing, a bank it cannot use, an output that will not open, a sound server
+// that does not answer) is shown in the default error box as soon as it is
+// known, and the player is left without a device, as after a failed open.
 class TMediaPlayer : public QObject {
 public:
-    explicit TMediaPlayer(QObject* owner = nullptr);
-    ~TMediaPlayer() override;
+    explicit TMediaPlayer(QObject* owner = nullptr) : QObject(owner) {}
+    // Closing the device: errors are of no interest any more.
+    ~TMediaPlayer() override = default;
 
     TMediaPlayer(const TMediaPlayer&) = delete;
     TMediaPlayer& operator=(const TMediaPlayer&) = delete;
@@ -60,19 +64,38 @@ public:
     // Returns at once, the sound stopped; keeps the position.
     void Stop();
 
-    bool isOpen() const { return m_engine != nullptr; }
-    // Position and length of the open file; 0 without a device.
-    std::int64_t position();
-    std::int64_t length();
+    bool isOpen() const { return m_device != nullptr; }
+    // Position and length of the open file, in ticks; 0 without a device.
+    // Only their equality means anything.
+    std::int64_t position() const { return m_device ? m_device->position : 0; }
+    std::int64_t length() const { return m_device ? m_device->length : 0; }
 
-    // The engine of the open file, for tests that render it themselves.
-    FluidEngine* engine() const { return m_engine.get(); }
+    // The tests' one way in, for a player without audio drivers: waits until
+    // the player has done all that was asked (the bank loaded, the play
+    // started) and has rendered the next frames, as an output would, into
+    // the file that the setting audio.file.name names.
+    void render(int frames);
 
 private:
-    FluidEngine& device() const; // throws "No MCI device open" without one
-    void lateProblem(unsigned opened, const std::string& problem);
+    // The open file and its player program.
+    struct Device {
+        ~Device();
+        QProcess* process = nullptr;
+        std::string file; // as the messages show it
+        std::int64_t length = 0;
+        std::int64_t position = 0;
+        bool playing = false;
+        int unanswered = 0; // commands asked and not answered
+        QByteArray toSend;  // asked before the player started
+        std::string waitingFor; // told should the player not be ready in time
+    };
 
-    std::unique_ptr<FluidEngine> m_engine;
-    unsigned m_opened = 0; // opens so far
-    std::string m_file; // as the messages show it
+    Device& device() const; // throws "No MCI device open" without one
+    void start();
+    void ask(const QByteArray& command);
+    void read();
+    void ended();
+    void lateProblem(const std::string& problem);
+
+    std::unique_ptr<Device> m_device;
 };

@@ -5,47 +5,48 @@
 
 namespace {
 
-// Reads bytes [pos, end) of a file; each read says whether it was all there.
-struct Reader {
-    std::span<const std::uint8_t> bytes;
-    std::size_t pos;
-    std::size_t end;
-
-    bool atEnd() const { return pos >= end; }
-    std::size_t remaining() const { return end - pos; }
-    const std::uint8_t* data() const { return bytes.data() + pos; }
-    bool skip(std::size_t n) { return remaining() >= n && (pos += n, true); }
-    bool byte(std::uint8_t& out) { return !atEnd() && (out = bytes[pos++], true); }
-    bool u32(std::uint32_t& out)
-    {
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            std::uint8_t b;
-            if (!byte(b))
-                return false;
-            out = (out << 8) | b;
-        }
-        return true;
-    }
-    // A variable-length quantity: at most four bytes, seven bits each.
-    bool quantity(std::uint32_t& out)
-    {
-        out = 0;
-        std::uint8_t b = 0x80;
-        for (int i = 0; i < 4 && (b & 0x80); ++i) {
-            if (!byte(b))
-                return false;
-            out = (out << 7) | (b & 0x7F);
-        }
-        return !(b & 0x80);
-    }
-    bool tag(const char* name) { return remaining() >= 4 && std::equal(name, name + 4, data()) && skip(4); }
-};
-
 [[noreturn]] void damaged(const std::string& what)
 {
     throw TuneError("plik MIDI jest uszkodzony: " + what);
 }
+
+// Reads bytes [pos, end) of a file; a read past the end is damage, told as cut.
+struct Reader {
+    std::span<const std::uint8_t> bytes;
+    std::size_t pos;
+    std::size_t end;
+    std::string cut;
+
+    std::size_t remaining() const { return end - pos; }
+    const std::uint8_t* data() const { return bytes.data() + pos; }
+    void skip(std::size_t n)
+    {
+        if (remaining() < n)
+            damaged(cut);
+        pos += n;
+    }
+    std::uint8_t byte() { return skip(1), bytes[pos - 1]; }
+    std::uint32_t u32()
+    {
+        std::uint32_t out = 0;
+        for (int i = 0; i < 4; ++i)
+            out = (out << 8) | byte();
+        return out;
+    }
+    // A variable-length quantity: at most four bytes, seven bits each.
+    std::uint32_t quantity(const std::string& tooLong)
+    {
+        std::uint32_t out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t b = byte();
+            out = (out << 7) | (b & 0x7F);
+            if (!(b & 0x80))
+                return out;
+        }
+        damaged(tooLong);
+    }
+    bool tag(const char* name) { return remaining() >= 4 && std::equal(name, name + 4, data()) && (pos += 4); }
+};
 
 // FluidSynth's player takes at most 127 tracks: it reads the count from the
 // header's low byte as a signed value, so 128 and more give it no track at all.
@@ -70,16 +71,12 @@ constexpr FixedMeta kFixedMetas[] = {
 std::int64_t trackLength(Reader in, int number)
 {
     const std::string track = "ścieżka " + std::to_string(number);
+    in.cut = track + " jest ucięta";
     std::int64_t tick = 0;
     std::uint8_t running = 0;
     while (true) {
-        std::uint32_t delta;
-        if (!in.quantity(delta))
-            damaged(track + (in.atEnd() ? " jest ucięta" : " ma czas delta dłuższy niż cztery bajty"));
-        tick += delta;
-        std::uint8_t status;
-        if (!in.byte(status))
-            damaged(track + " jest ucięta");
+        tick += in.quantity(track + " ma czas delta dłuższy niż cztery bajty");
+        const std::uint8_t status = in.byte();
         std::size_t dataBytes = 0;
         if (status < 0x80) {
             // Running status: this byte is already the first data byte.
@@ -92,18 +89,13 @@ std::int64_t trackLength(Reader in, int number)
             dataBytes = ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) ? 1 : 2;
         } else if (status == 0xF0) {
             running = 0;
-            std::uint32_t length;
-            if (!in.quantity(length))
-                damaged(track + " jest ucięta");
-            dataBytes = length;
+            dataBytes = in.quantity(in.cut);
         } else if (status == 0xF7) {
             damaged(track + " zawiera zdarzenie ucieczki (F7), którego odtwarzacz nie potrafi odczytać");
         } else if (status == 0xFF) {
             running = 0;
-            std::uint8_t type;
-            std::uint32_t length;
-            if (!in.byte(type) || !in.quantity(length))
-                damaged(track + " jest ucięta");
+            const std::uint8_t type = in.byte();
+            const std::uint32_t length = in.quantity(in.cut);
             for (const FixedMeta& meta : kFixedMetas) {
                 if (meta.type == type && meta.length != length)
                     damaged(track + " ma zdarzenie " + meta.name + " o długości " + std::to_string(length)
@@ -117,9 +109,8 @@ std::int64_t trackLength(Reader in, int number)
         } else {
             damaged(track + " zawiera zdarzenie, które nie należy do pliku");
         }
-        if (!in.skip(dataBytes))
-            damaged(track + " jest ucięta");
-        if (in.atEnd())
+        in.skip(dataBytes);
+        if (in.remaining() == 0)
             damaged(track + " nie ma zdarzenia końca ścieżki");
     }
 }
@@ -134,37 +125,35 @@ std::string printableTag(const std::uint8_t* tag)
 
 } // namespace
 
-MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
+std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes)
 {
-    Reader in{bytes, 0, bytes.size()};
-    std::uint32_t headerLength;
-    if (!in.tag("MThd") || !in.u32(headerLength))
+    Reader in{bytes, 0, bytes.size(), {}};
+    if (bytes.size() < 8 || !in.tag("MThd"))
         throw TuneError("to nie jest standardowy plik MIDI");
+    const std::uint32_t headerLength = in.u32();
     // FluidSynth reads the tracks straight after a six-byte header.
     if (headerLength != 6 || in.remaining() < 6)
         damaged("jego nagłówek nie ma sześciu bajtów, jak w standardowym pliku MIDI");
 
-    std::uint8_t h[6];
-    for (auto& b : h)
-        in.byte(b);
-    MidiFileInfo info;
-    info.format = (h[0] << 8) | h[1];
-    info.trackCount = (h[2] << 8) | h[3];
-    if (info.format > 2)
-        damaged("nieznany format " + std::to_string(info.format));
+    const std::uint8_t* h = in.data();
+    in.skip(6);
+    const int format = (h[0] << 8) | h[1];
+    const int tracks = (h[2] << 8) | h[3];
+    if (format > 2)
+        damaged("nieznany format " + std::to_string(format));
     if (h[4] & 0x80)
         throw TuneError("plik MIDI liczy czas w klatkach SMPTE, których odtwarzacz nie obsługuje");
-    info.division = (h[4] << 8) | h[5];
-    if (info.division == 0)
+    if (h[4] == 0 && h[5] == 0)
         damaged("nie podaje liczby impulsów na ćwierćnutę");
-    if (info.trackCount == 0)
+    if (tracks == 0)
         damaged("nie zawiera żadnej ścieżki");
-    if (info.trackCount > kMostTracks)
-        throw TuneError("plik MIDI ma za dużo ścieżek (" + std::to_string(info.trackCount)
+    if (tracks > kMostTracks)
+        throw TuneError("plik MIDI ma za dużo ścieżek (" + std::to_string(tracks)
                             + "); odtwarzacz odtwarza najwyżej " + std::to_string(kMostTracks));
 
-    for (int number = 1; number <= info.trackCount; ++number) {
-        if (in.atEnd())
+    std::int64_t longest = 0;
+    for (int number = 1; number <= tracks; ++number) {
+        if (in.remaining() == 0)
             damaged("kończy się przed ścieżką " + std::to_string(number));
         if (in.remaining() < 8)
             damaged("kończy się w nagłówku ścieżki " + std::to_string(number));
@@ -175,15 +164,15 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
         if (!in.tag("MTrk"))
             damaged("zawiera blok \u201E" + printableTag(in.data()) + "\u201D tam, gdzie powinna się zaczynać ścieżka "
                     + std::to_string(number));
-        std::uint32_t length = 0;
-        in.u32(length);
+        const std::uint32_t length = in.u32();
+        in.cut = "ścieżka " + std::to_string(number) + " jest ucięta";
         if (in.remaining() < length)
-            damaged("ścieżka " + std::to_string(number) + " jest ucięta");
-        const std::int64_t ticks = trackLength(Reader{bytes, in.pos, in.pos + length}, number);
+            damaged(in.cut);
+        const std::int64_t ticks = trackLength(Reader{bytes, in.pos, in.pos + length, {}}, number);
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
             damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");
-        info.lengthTicks = std::max(info.lengthTicks, ticks);
+        longest = std::max(longest, ticks);
         in.skip(length);
     }
     // FluidSynth reads as many tracks as the header counts and plays those
@@ -191,12 +180,12 @@ MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes)
     // only, or be silent.
     for (Reader rest = in; rest.remaining() >= 8;) {
         if (rest.tag("MTrk"))
-            damaged("zawiera więcej ścieżek, niż podaje jego nagłówek (" + std::to_string(info.trackCount) + ")");
-        std::uint32_t length = 0;
+            damaged("zawiera więcej ścieżek, niż podaje jego nagłówek (" + std::to_string(tracks) + ")");
         rest.skip(4);
-        rest.u32(length);
-        if (!rest.skip(length))
+        if (const std::uint32_t length = rest.u32(); rest.remaining() >= length)
+            rest.pos += length;
+        else
             break;
     }
-    return info;
+    return longest;
 }

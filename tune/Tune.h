@@ -1,16 +1,27 @@
 #pragma once
 
-// The background tune: a standard MIDI file played on FluidSynth. This is all
-// the rest of the program sees of it; it uses no Qt.
+// The background tune: a standard MIDI file played on FluidSynth by the
+// player program tarvik-tune, which the window's process starts and talks to
+// a line at a time. This is all the rest of the program sees of it; no Qt.
+//
+// tarvik-tune FILE DRIVERS [SETTING=VALUE]... sets those FluidSynth string
+// settings (the bank is synth.default-soundfont), opens the first of the
+// comma-separated audio drivers that opens, writes "ready", then takes
+//   play, stop (silent at once, the position kept), rewind, render N
+// and answers each with "done TICK PLAYING" (1 or 0). With no driver nothing
+// sounds, and "render N" writes the next N left, then N right, samples
+// (floats) into the file audio.file.name: the tests' ears. It also writes
+//   wait TEXT     as it tries an output: the problem, should "ready" not
+//                 follow within kOutputAnswer (a server that never answers);
+//   problem TEXT  what keeps it from playing, before it ends;
+//   end TICK      the tune has played to its end.
+// It ends when its input closes. Its standard error is not shown.
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,94 +43,41 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path);
 // FluidSynth's player reads a file only once it plays, refuses a whole file
 // for a single construct it does not take, and says so only in its log; so
 // the file is walked here first, against the same rules, and what this
-// accepts FluidSynth plays in full. Throws TuneError.
-struct MidiFileInfo {
-    int format = 0;
-    int trackCount = 0;
-    int division = 0;             // ticks per quarter note
-    std::int64_t lengthTicks = 0; // tick of the last end-of-track event
-};
-MidiFileInfo parseMidiFile(std::span<const std::uint8_t> bytes);
+// accepts FluidSynth plays in full. Returns the tune's length in ticks (of
+// its last end-of-track event). Throws TuneError.
+std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes);
 
-// How the engine is built. The default is what the program uses; tests name
-// their own bank, drivers, or none: then the caller renders the sound.
+// How the player is started. The default is what the program uses; tests name
+// their own bank, drivers, or none: then they render the sound.
 struct EngineOptions {
     std::string soundBank; // empty: FluidSynth's default, the system's GM bank
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa"}; // in this order
     // Further FluidSynth string settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
-    std::string library = "libfluidsynth.so.3";
+    std::string program; // empty: tarvik-tune where it is installed
 };
 
-// Whether an audio output is there, judged without FluidSynth in well under a
-// millisecond: a PulseAudio server listening on the local socket where the
-// driver looks, an ALSA playback device behind "default". A server over the
-// network, a list of servers, a named ALSA device or another driver cannot be
-// judged here.
-enum class OutputGuess { There, None, Unknown };
-OutputGuess guessAudioOutput(const EngineOptions& options);
+// Whether an audio output may be there, judged without FluidSynth in well
+// under a millisecond: not when no PulseAudio server listens on the local
+// socket where the driver looks and ALSA's "default" has no playback device.
+// A server over the network, a list of servers, a named ALSA device or
+// another driver cannot be judged here, and may be there.
+bool audioOutputMayBeThere(const EngineOptions& options);
 
-// FluidSynth's gain is 0.2 by default, which leaves a tune near -30 dBFS;
-// this brings "muza.mid" on the default bank to peaks near -6 dBFS.
-inline constexpr double kFluidGain = 0.9;
+// The drivers as a sentence names them: "PulseAudio i ALSA".
+std::string driverNames(const std::vector<std::string>& drivers);
 
-// An audio output that has not opened within this time counts as none: a
-// sound server that accepts the connection and then hangs would otherwise
-// hold the engine for ever.
+// Why the sound bank at path cannot be loaded, in a few Polish words naming
+// it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
+// string when its header looks sound. Only the header is read, so a missing,
+// foreign or cut-short bank is told at once, before the window; FluidSynth's
+// own load judges the rest.
+std::string soundBankProblem(const std::string& path);
+
+// Why the player will not play, told at once and without FluidSynth: the
+// bank missing or its header wrong, or no audio output there. Empty: nothing
+// known to be in the way.
+std::string problemBeforePlaying(const EngineOptions& options);
+
+// An audio output that has not opened within this time counts as none.
 inline constexpr std::chrono::milliseconds kOutputAnswer{2000};
-
-// One tune on FluidSynth. A worker thread of the engine's own owns every
-// FluidSynth object and does what it is asked in order; nothing here waits
-// for it, so a hung sound server never holds the caller. Loading FluidSynth
-// and the bank keeps a core busy for some 80 ms, so the worker is started
-// apart (start()), once the program's window is up. All calls are made on the
-// thread that created the engine.
-class FluidEngine {
-public:
-    // problem is called on the worker's thread, at most once and never once
-    // the engine is being destroyed, with what the engine finds after the
-    // open: no FluidSynth, a bank it cannot use, an output that will not open,
-    // a sound server that does not answer. The engine plays nothing then.
-    FluidEngine(EngineOptions options, std::function<void(const std::string&)> problem);
-    ~FluidEngine();
-    FluidEngine(const FluidEngine&) = delete;
-    FluidEngine& operator=(const FluidEngine&) = delete;
-
-    // Why the engine will not play, told at once and without FluidSynth: the
-    // bank missing or its header wrong, or no audio output there. Empty:
-    // nothing known to be in the way.
-    std::string problemAtOpen() const;
-
-    // Hands a checked MIDI file (parseMidiFile) to the engine, before start().
-    void load(std::vector<std::uint8_t> midi, std::int64_t lengthTicks);
-    void start(); // later calls do nothing
-
-    // Plays from the position (from the end: nothing); an output closed since
-    // (idle for two seconds, or its server gone) is opened again.
-    void play();
-    // Silent at once, no release and no echo; keeps the position.
-    void stop();
-    void rewind();
-    // In ticks of the tune; only their equality means anything. FluidSynth's
-    // player reports the same after a stop and after the end, so they are
-    // kept here.
-    std::int64_t position();
-    std::int64_t length() const { return m_length; }
-
-    // The tests' one way in, for an engine without audio drivers: waits until
-    // the worker has done all that was asked (the bank loaded, the play
-    // started), then renders the next frames as an output's thread does.
-    void render(int frames, float* left, float* right);
-
-    struct Shared;
-
-private:
-    void ask(int command);
-
-    std::shared_ptr<Shared> m_shared;
-    std::int64_t m_length = 0;
-    std::int64_t m_position = 0;
-    bool m_playing = false;
-    unsigned m_asked = 0; // commands asked of the worker
-    std::thread m_worker;
-};

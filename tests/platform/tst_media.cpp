@@ -9,11 +9,12 @@
 #include "tune/Tune.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -51,26 +52,6 @@ QByteArray asBytes(const std::vector<std::uint8_t>& v)
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
 }
 
-// What the process writes on its standard error while action runs.
-QByteArray stderrOf(const std::function<void()>& action)
-{
-    std::fflush(stderr);
-    char name[] = "/tmp/tst_media_stderr_XXXXXX";
-    const int capture = mkstemp(name);
-    const int saved = dup(STDERR_FILENO);
-    dup2(capture, STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    QFile file(QString::fromLatin1(name));
-    file.open(QIODevice::ReadOnly);
-    const QByteArray written = file.readAll();
-    close(capture);
-    unlink(name);
-    return written;
-}
-
 } // namespace
 
 class TestMediaPlayer : public QObject {
@@ -94,8 +75,6 @@ private slots:
     void openFailures();
     void constructsThePlayerRefuses_data();
     void constructsThePlayerRefuses();
-    void damagedBank_data();
-    void damagedBank();
     void audioOutputProbe_data();
     void audioOutputProbe();
 
@@ -133,7 +112,7 @@ void TestMediaPlayer::playIsAudibleStopIsSilent()
     player.Open();
     QVERIFY(player.isOpen());
     QCOMPARE(player.position(), 0);
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
 
     // Nothing sounds before play.
     QVERIFY(render(engine, 0.3).peak < kSilence);
@@ -155,7 +134,7 @@ void TestMediaPlayer::playAfterStopContinuesWhereItStopped()
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(5));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
 
     player.Play();
     render(engine, 2.0);
@@ -183,7 +162,7 @@ void TestMediaPlayer::endOfTheTune()
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(1));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), kTicksPerSecond);
 
     player.Play();
@@ -224,7 +203,7 @@ void TestMediaPlayer::heldNoteEndsWithTheTune()
     TMediaPlayer player;
     player.FileName = write("held.mid", midiFile({track}));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     player.Play();
     QVERIFY(render(engine, 0.4).rms > kAudible);
     render(engine, 0.5);
@@ -240,7 +219,7 @@ void TestMediaPlayer::emptyTune()
     TMediaPlayer player;
     player.FileName = write("empty.mid", midiFile({MidiTrack().end()}));
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), 0);
 
     for (int i = 0; i < 2; ++i) {
@@ -262,7 +241,7 @@ void TestMediaPlayer::firstNoteIsNotLostWhileTheBankLoads()
     player.Open();
     player.Play();
     // The first block is rendered once the bank is in.
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     const Loudness heard = render(engine, 0.2);
     QVERIFY2(heard.peak > kAudible, qPrintable(QString::number(heard.peak)));
     render(engine, 0.1);
@@ -276,7 +255,7 @@ void TestMediaPlayer::tuneLevel()
     TMediaPlayer player;
     player.FileName = QStringLiteral(TARVIK_TUNE_PATH);
     player.Open();
-    FluidEngine& engine = loadedEngine(player);
+    TMediaPlayer& engine = loadedEngine(player);
     player.Play();
     double peak = 0;
     double seconds = 0;
@@ -536,61 +515,8 @@ void TestMediaPlayer::constructsThePlayerRefuses()
     QVERIFY2(heard.rms > kAudible, qPrintable(QString::number(heard.rms)));
 }
 
-// A bank whose header is sound and whose body FluidSynth cannot use: the
-// open takes it, and the engine's build tells what is wrong with it (its
-// late problem, which the window shows in a box). One that is cut short is
-// refused at the open. Either way nothing reaches the terminal, although
-// FluidSynth hands an SF2 it refuses on to libinstpatch, which complains
-// through GLib's log.
-void TestMediaPlayer::damagedBank_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("atOpen"); // empty: the open succeeds
-    QTest::addColumn<QString>("late");   // %1: the bank
-
-    const QString refused = QStringLiteral("FluidSynth nie może wczytać banku brzmień „%1”");
-    QTest::newRow("DLS header over random bytes") << "dls random" << "" << refused;
-    QTest::newRow("SF2 with its records zeroed") << "pdta zeroed" << "" << refused;
-    QTest::newRow("SF2 with presets past their zones") << "presets past their bags" << "" << refused;
-    QTest::newRow("SF2 with samples past the sample data")
-        << "samples past the data" << ""
-        << "bank brzmień „%1” jest uszkodzony: jego próbki wskazują poza dane próbek";
-    QTest::newRow("SF2 cut short")
-        << "cut" << "bank brzmień „%1” jest uszkodzony: jest krótszy, niż podaje jego nagłówek" << "";
-}
-
-void TestMediaPlayer::damagedBank()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, atOpen);
-    QFETCH(QString, late);
-
-    const QString bank = m_dir->filePath("bank.sf2");
-    const QByteArray bytes = kind == "cut" ? systemBank().left(systemBank().size() / 2) : makeDamagedBank(kind);
-    writeFile(bank, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    EngineOptions options = withoutAudioOutput();
-    options.soundBank = bank.toStdString();
-
-    QString openProblem;
-    QString lateProblem;
-    const QByteArray printed = stderrOf([&] {
-        FluidEngine engine(options, [&](const std::string& problem) { lateProblem = QString::fromStdString(problem); });
-        openProblem = QString::fromStdString(engine.problemAtOpen());
-        if (openProblem.isEmpty()) {
-            const std::vector<std::uint8_t> tune = steadyTune(1);
-            engine.load(tune, parseMidiFile(tune).lengthTicks);
-            // Returns once the engine is built, or has failed and told why.
-            float left[64], right[64];
-            engine.render(64, left, right);
-        }
-    });
-    QVERIFY2(printed.isEmpty(), printed.constData());
-    QCOMPARE(openProblem, atOpen.isEmpty() ? QString() : atOpen.arg(bank));
-    QCOMPARE(lateProblem, late.isEmpty() ? QString() : late.arg(bank));
-}
-
-// Opening decides from these, without FluidSynth, whether it has to build the
-// engine at once to learn whether an output will open.
+// Opening refuses, without FluidSynth, a tune that no audio output could
+// play; what it cannot judge it leaves to the player program.
 void TestMediaPlayer::audioOutputProbe_data()
 {
     QTest::addColumn<QStringList>("drivers");
@@ -600,20 +526,20 @@ void TestMediaPlayer::audioOutputProbe_data()
     QTest::addColumn<QString>("guess");
 
     const QStringList pulse{"pulseaudio"};
-    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "there";
+    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "maybe";
     QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << "none";
     QTest::newRow("no server") << pulse << "" << "" << "" << "none";
     QTest::newRow("PULSE_SERVER names the server")
-        << pulse << "" << "unix:%1/other/native" << "" << "there";
+        << pulse << "" << "unix:%1/other/native" << "" << "maybe";
     QTest::newRow("PULSE_SERVER names one that is not there")
         << pulse << "listening" << "unix:%1/absent" << "" << "none";
     QTest::newRow("a list of servers cannot be judged")
-        << pulse << "" << "unix:%1/other/native tcp:localhost:4713" << "" << "unknown";
+        << pulse << "" << "unix:%1/other/native tcp:localhost:4713" << "" << "maybe";
     QTest::newRow("a network server cannot be judged")
-        << pulse << "listening" << "tcp:localhost:4713" << "" << "unknown";
+        << pulse << "listening" << "tcp:localhost:4713" << "" << "maybe";
     QTest::newRow("the setting wins over the environment")
         << pulse << "listening" << "" << "unix:%1/absent" << "none";
-    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << "unknown";
+    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << "maybe";
 }
 
 void TestMediaPlayer::audioOutputProbe()
@@ -641,7 +567,7 @@ void TestMediaPlayer::audioOutputProbe()
     if (pulseServer.isEmpty())
         qunsetenv("PULSE_SERVER");
     else
-        qputenv("PULSE_SERVER", pulseServer.arg(m_dir->path()).toUtf8());
+        qputenv("PULSE_SERVER", pulseServer.replace("%1", m_dir->path()).toUtf8());
 
     EngineOptions options;
     options.audioDrivers.clear();
@@ -649,15 +575,14 @@ void TestMediaPlayer::audioOutputProbe()
         options.audioDrivers.push_back(driver.toStdString());
     if (!serverSetting.isEmpty())
         options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const OutputGuess result = guessAudioOutput(options);
+    const bool result = audioOutputMayBeThere(options);
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedServer.isNull())
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", savedServer);
-    const char* const names[] = {"there", "none", "unknown"};
-    QCOMPARE(QString::fromLatin1(names[static_cast<int>(result)]), guess);
+    QCOMPARE(QString::fromLatin1(result ? "maybe" : "none"), guess);
 }
 
 void TestMediaPlayer::search_data()

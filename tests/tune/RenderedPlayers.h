@@ -1,26 +1,41 @@
 #pragma once
 
 // For the tune's tests that render FluidSynth into memory: no audio output,
-// the test runs the synthesiser (and so the MIDI player, which it times)
-// itself, in periods as an audio output does.
+// the player program runs the synthesiser (and so the MIDI player, which it
+// times) when the test asks, in periods as an audio output does.
 
 #include "tune/Tune.h"
 #include "platform/MediaPlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+// Where the player writes what it renders for this test program.
+inline QString renderedFile()
+{
+    return QDir::temp().filePath(QStringLiteral("tarvik-rendered-%1.raw").arg(QCoreApplication::applicationPid()));
+}
+
 inline EngineOptions withoutAudioOutput(EngineOptions options = {})
 {
     options.audioDrivers.clear();
+    options.settings.emplace_back("audio.file.name", renderedFile().toStdString());
     return options;
 }
 
 // Every player the test creates from here on renders into memory.
 struct RenderedPlayers {
     explicit RenderedPlayers(const EngineOptions& options = withoutAudioOutput()) { setMediaEngineOptions(options); }
-    ~RenderedPlayers() { setMediaEngineOptions(EngineOptions{}); }
+    ~RenderedPlayers()
+    {
+        setMediaEngineOptions(EngineOptions{});
+        QFile::remove(renderedFile());
+    }
 };
 
 struct Loudness {
@@ -28,30 +43,36 @@ struct Loudness {
     double peak = 0;
 };
 
-inline Loudness render(FluidEngine& engine, double seconds)
+// Renders the open player for that long, in periods as an audio output does;
+// a player that renders nothing (it has failed) is silence.
+inline Loudness render(TMediaPlayer& engine, double seconds)
 {
     constexpr int kPeriod = 4096;
     const int frames = static_cast<int>(44100 * seconds);
-    std::vector<float> left(kPeriod), right(kPeriod);
     Loudness result;
     double energy = 0;
     for (int done = 0; done < frames; done += kPeriod) {
         const int n = std::min(kPeriod, frames - done);
-        engine.render(n, left.data(), right.data());
-        for (int i = 0; i < n; ++i) {
-            energy += double(left[i]) * left[i] + double(right[i]) * right[i];
-            result.peak = std::max({result.peak, double(std::fabs(left[i])), double(std::fabs(right[i]))});
+        QFile::remove(renderedFile());
+        engine.render(n);
+        QFile file(renderedFile());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (bytes.size() != n * 2 * qsizetype(sizeof(float)))
+            continue;
+        const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+        for (int i = 0; i < 2 * n; ++i) {
+            energy += double(samples[i]) * samples[i];
+            result.peak = std::max(result.peak, double(std::fabs(samples[i])));
         }
     }
     result.rms = frames > 0 ? std::sqrt(energy / (2.0 * frames)) : 0;
     return result;
 }
 
-// The open player's engine, which renders once its bank is in.
-inline FluidEngine& loadedEngine(TMediaPlayer& player)
+// The open player, which renders once its bank is in.
+inline TMediaPlayer& loadedEngine(TMediaPlayer& player)
 {
-    FluidEngine* engine = player.engine();
-    if (!engine)
-        qFatal("the player has no engine");
-    return *engine;
+    if (!player.isOpen())
+        qFatal("the player has no device");
+    return player;
 }

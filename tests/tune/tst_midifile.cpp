@@ -32,22 +32,21 @@ void TestMidiFile::length_data()
 {
     QTest::addColumn<std::vector<std::uint8_t>>("file");
     QTest::addColumn<qint64>("ticks");
-    QTest::addColumn<int>("tracks");
 
-    QTest::newRow("one note") << midiFile({MidiTrack().note(0, 60, 480).end()}) << qint64(480) << 1;
+    QTest::newRow("one note") << midiFile({MidiTrack().note(0, 60, 480).end()}) << qint64(480);
     QTest::newRow("silence after the last note counts")
-        << midiFile({MidiTrack().note(0, 60, 480).end(960)}) << qint64(1440) << 1;
+        << midiFile({MidiTrack().note(0, 60, 480).end(960)}) << qint64(1440);
     QTest::newRow("the longest track gives the length")
         << midiFile({MidiTrack().note(0, 60, 100).end(), MidiTrack().note(50, 64, 700).end(), MidiTrack().end(10)})
-        << qint64(750) << 3;
-    QTest::newRow("format 0") << midiFile({MidiTrack().note(0, 60, 240).end()}, 0) << qint64(240) << 1;
-    QTest::newRow("empty tune") << midiFile({MidiTrack().end()}) << qint64(0) << 1;
+        << qint64(750);
+    QTest::newRow("format 0") << midiFile({MidiTrack().note(0, 60, 240).end()}, 0) << qint64(240);
+    QTest::newRow("empty tune") << midiFile({MidiTrack().end()}) << qint64(0);
     QTest::newRow("running status")
         << midiFile({MidiTrack().bytes(0, {0x90, 60, 100}).bytes(100, {62, 100}).bytes(100, {60, 0}).bytes(100, {62, 0}).end()})
-        << qint64(300) << 1;
+        << qint64(300);
     QTest::newRow("program change and channel pressure take one data byte")
         << midiFile({MidiTrack().bytes(0, {0xC0, 5}).bytes(10, {0xD0, 64}).bytes(10, {0xE0, 0, 64}).end(10)})
-        << qint64(30) << 1;
+        << qint64(30);
     QTest::newRow("meta and system-exclusive events are skipped")
         << midiFile({MidiTrack()
                          .bytes(0, {0xFF, 0x03, 4, 'n', 'a', 'm', 'e'})
@@ -55,9 +54,9 @@ void TestMidiFile::length_data()
                          .bytes(0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20})
                          .note(0, 60, 200)
                          .end()})
-        << qint64(200) << 1;
+        << qint64(200);
     QTest::newRow("a four-byte delta time")
-        << midiFile({MidiTrack().end(0x0FFFFFFF)}) << qint64(0x0FFFFFFF) << 1;
+        << midiFile({MidiTrack().end(0x0FFFFFFF)}) << qint64(0x0FFFFFFF);
 
     QTest::newRow("a chunk of another kind after the last track")
         << [] {
@@ -65,19 +64,14 @@ void TestMidiFile::length_data()
                file.insert(file.end(), {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2});
                return file;
            }()
-        << qint64(480) << 1;
+        << qint64(480);
 }
 
 void TestMidiFile::length()
 {
     QFETCH(std::vector<std::uint8_t>, file);
     QFETCH(qint64, ticks);
-    QFETCH(int, tracks);
-
-    const MidiFileInfo info = parseMidiFile(file);
-    QCOMPARE(info.lengthTicks, ticks);
-    QCOMPARE(info.trackCount, tracks);
-    QCOMPARE(info.division, 480);
+    QCOMPARE(parseMidiFile(file), ticks);
 }
 
 void TestMidiFile::rejected_data()
@@ -171,7 +165,7 @@ void TestMidiFile::everyCutIsRejected()
 {
     const auto whole = midiFile({MidiTrack().bytes(0, {0xFF, 0x03, 2, 'a', 'b'}).note(0, 60, 480).note(0, 62, 480).end(),
                                  MidiTrack().bytes(0, {0xC1, 32}).note(0, 40, 960).end()});
-    QCOMPARE(parseMidiFile(whole).lengthTicks, qint64(960));
+    QCOMPARE(parseMidiFile(whole), qint64(960));
     for (std::size_t size = 0; size < whole.size(); ++size) {
         const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         QVERIFY_THROWS_EXCEPTION(TuneError, parseMidiFile(cut));
@@ -231,7 +225,7 @@ void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
     const QByteArray data = tuneFile.readAll();
     const std::vector<std::uint8_t> tune(data.begin(), data.end());
     FluidSynthPlayer fluid;
-    QCOMPARE(fluid.loadedTicks(tune), parseMidiFile(tune).lengthTicks);
+    QCOMPARE(fluid.loadedTicks(tune), parseMidiFile(tune));
 
     std::mt19937 random(20261216);
     int accepted = 0;
@@ -248,9 +242,9 @@ void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
             default: file.erase(file.begin() + static_cast<std::ptrdiff_t>(at)); break;
             }
         }
-        MidiFileInfo info;
+        std::int64_t length = 0;
         try {
-            info = parseMidiFile(file);
+            length = parseMidiFile(file);
         } catch (const TuneError&) {
             // A file whose chunk lengths or end-of-track events are wrong is
             // refused, although FluidSynth may play it; it is counted.
@@ -259,7 +253,7 @@ void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
             continue;
         }
         ++accepted;
-        QCOMPARE(fluid.loadedTicks(file), info.lengthTicks);
+        QCOMPARE(fluid.loadedTicks(file), length);
     }
     qInfo("%d of 3000 changed tunes accepted, all of them played whole; %d refused that FluidSynth would play",
           accepted, refusedThatPlays);

@@ -222,6 +222,7 @@ void TestMusicPulse::cleanup()
     end();
     m_server.reset();
     setMediaEngineOptions(EngineOptions{});
+    qunsetenv("LD_LIBRARY_PATH");
     if (!m_previousFolder.isEmpty())
         QDir::setCurrent(m_previousFolder);
     m_previousFolder.clear();
@@ -265,10 +266,10 @@ QList<SeenBox> boxesWithin(double seconds)
 
 } // namespace
 
-// What the engine finds only after the open, with a sound server running:
-// the window comes up with no box, then the failure is shown once, and the
-// player is left as after a failed open. A tune whose header counts fewer
-// tracks than it holds is refused at the open, before the window.
+// What the player program finds only after the open, with a sound server
+// running: the window comes up with no box, then the failure is shown once,
+// and the player is left as after a failed open. A tune whose header counts
+// fewer tracks than it holds is refused at the open, before the window.
 void TestMusicPulse::lateFailures_data()
 {
     QTest::addColumn<QString>("setUp");
@@ -278,9 +279,9 @@ void TestMusicPulse::lateFailures_data()
     // The box adds a full stop after a letter, not after a parenthesis.
     const QString play = QStringLiteral("Nie można odtworzyć „muza.mid”: ");
     QTest::newRow("FluidSynth cannot be loaded")
-        << "library" << false
-        << play + "nie można załadować biblioteki FluidSynth: libfluidsynth-tarvik-absent.so.3: cannot open shared "
-                  "object file: No such file or directory.";
+        << "library" << false << play + "nie można załadować biblioteki FluidSynth: %1/libfluidsynth.so.3: file too short.";
+    QTest::newRow("no player program")
+        << "no player" << false << play + "nie można uruchomić odtwarzacza melodii „/nonexistent/tarvik-tune”.";
     QTest::newRow("DLS header over random bytes")
         << "dls random" << false << play + "FluidSynth nie może wczytać banku brzmień „%1/bank.sf2”.";
     QTest::newRow("SF2 with its records zeroed")
@@ -308,7 +309,11 @@ void TestMusicPulse::lateFailures()
     QFile::copy(QStringLiteral(TARVIK_TUNE_PATH), path + "/muza.mid");
     EngineOptions options;
     if (setUp == "library") {
-        options.library = "libfluidsynth-tarvik-absent.so.3";
+        // The dynamic loader finds a broken FluidSynth first.
+        writeFile(path + "/libfluidsynth.so.3", {});
+        qputenv("LD_LIBRARY_PATH", QFile::encodeName(path));
+    } else if (setUp == "no player") {
+        options.program = "/nonexistent/tarvik-tune";
     } else if (setUp == "no sink") {
         // The server is there (the probe finds it listening) and has no sink
         // of that name.
@@ -426,7 +431,7 @@ private:
 
 // The same over the network, an address that the open cannot judge without
 // asking the server: the open waits for nothing, the window comes as soon as
-// with a working server, the engine's answer comes in one box after it, and
+// with a working server, the player's answer comes in one box after it, and
 // the program ends at once.
 void TestMusicPulse::networkServerThatNeverAnswers()
 {

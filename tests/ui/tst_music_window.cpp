@@ -70,7 +70,7 @@ private:
         return watcher.boxes;
     }
 
-    FluidEngine& tune() { return loadedEngine(*m_form->MediaPlayer1); }
+    TMediaPlayer& tune() { return loadedEngine(*m_form->MediaPlayer1); }
 
     RenderedPlayers m_rendered;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -116,7 +116,7 @@ void TestMusicWindow::untickStopsTickContinues()
     writeFile("muza.mid", steadyTune(5));
     start();
     show();
-    FluidEngine& synth = tune();
+    TMediaPlayer& synth = tune();
     render(synth, 1.0);
 
     QVERIFY(click(muzyka()).isEmpty());
@@ -139,7 +139,7 @@ void TestMusicWindow::afterTheEnd()
     writeFile("muza.mid", steadyTune(1));
     start();
     show();
-    FluidEngine& synth = tune();
+    TMediaPlayer& synth = tune();
     TMediaPlayer* player = m_form->MediaPlayer1;
 
     render(synth, 3.0);
