@@ -192,9 +192,11 @@ void TestWayland::aboutWindow()
     QCOMPARE(helpWhileShown, 0);
     QVERIFY(!Form2->isVisible());
     QVERIFY(m_form1->isVisible());
-    // The compositor gives the activation back, and the main window takes
-    // its shortcuts again.
+    // The compositor gives the activation back (Qt makes the main window the
+    // active one as the modal window closes, before the compositor's word),
+    // and the main window takes its shortcuts again.
     QTRY_COMPARE(QApplication::activeWindow(), m_form1);
+    QTRY_COMPARE(QGuiApplication::focusWindow(), m_form1->windowHandle());
     QTest::keyClick(m_form1->windowHandle(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(m_desktop.requests.size(), 1);
 }
