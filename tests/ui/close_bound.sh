@@ -5,6 +5,8 @@
 # window's close button (openbox's Alt+F4) or with SIGTERM, right as its
 # window maps, or while the server is stopped (SIGSTOP: it holds its socket
 # and answers nothing) from before the start or from the middle of the tune.
+# The tune's player ends with it each time, also when SIGTERM ends the
+# program without its destructors (the system ends the player then).
 #
 # usage: close_bound.sh TARVIK TUNE [BOUND]
 #   BOUND in seconds, 1 unless given: well above the usual 0.1 to 0.3 s even
@@ -43,7 +45,7 @@ status=0
 #   WAIT:   seconds from the map to the close
 #   HOW:    zamknij, close-button, sigterm
 check() {
-    local name=$1 server=$2 pause=$3 how=$4 pid window start end code=0
+    local name=$1 server=$2 pause=$3 how=$4 pid window start end code=0 players left=""
     [ "$server" = stopped ] && kill -STOP "$pulse_pid"
     (cd "$work" && exec "$tarvik") >"$work/tarvik.log" 2>&1 &
     pid=$!
@@ -57,6 +59,7 @@ check() {
     fi
     sleep "$pause"
     [ "$how" = sigterm ] || xdotool windowactivate --sync "$window" 2>/dev/null || true
+    players=$(pgrep -P "$pid" || true)
     start=$EPOCHREALTIME
     case $how in
     zamknij) xdotool key ctrl+z ;;
@@ -67,12 +70,25 @@ check() {
     end=$EPOCHREALTIME
     kill -9 "$pid" 2>/dev/null || true
     wait "$pid" || code=$?
+    for player in $players; do
+        wait_for_end "$player" 1
+        if [ -e "/proc/$player" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$player/status"; then
+            left="$left $player"
+            kill -9 "$player"
+        fi
+    done
     kill -CONT "$pulse_pid"
     local took
     took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
     local expected=0
     [ "$how" = sigterm ] && expected=143
-    if awk -v t="$took" -v b="$bound" 'BEGIN { exit !(t > b) }' || [ "$code" -ne "$expected" ]; then
+    if [ -z "$players" ] && [ "$pause" != 0 ]; then
+        echo "$name: no tune's player was running at the close"
+        status=1
+    elif [ -n "$left" ]; then
+        echo "$name: the tune's player was left running:$left"
+        status=1
+    elif awk -v t="$took" -v b="$bound" 'BEGIN { exit !(t > b) }' || [ "$code" -ne "$expected" ]; then
         echo "$name: ended after $took s with status $code (bound $bound s, status $expected)"
         cat "$work/tarvik.log"
         status=1
