@@ -94,7 +94,7 @@ void TMediaPlayer::Open()
     if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
         throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
     const EngineOptions& options = g_options;
-    QStringList arguments{path, QString()};
+    QStringList arguments{path, QString::fromStdString(options.soundBank), QString()};
     try {
         try {
             device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString()));
@@ -104,9 +104,7 @@ void TMediaPlayer::Open()
         if (const std::string problem = problemBeforePlaying(options); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
         for (const std::string& driver : options.audioDrivers)
-            arguments[1] += (arguments[1].isEmpty() ? "" : ",") + QString::fromStdString(driver);
-        if (!options.soundBank.empty())
-            arguments << QString::fromStdString("synth.default-soundfont=" + options.soundBank);
+            arguments[2] += (arguments[2].isEmpty() ? "" : ",") + QString::fromStdString(driver);
         for (const auto& [name, value] : options.settings)
             arguments << QString::fromStdString(name + "=" + value);
     } catch (const std::bad_alloc&) {

@@ -46,11 +46,6 @@ void setMediaEngineOptions(const EngineOptions& options);
 class TMediaPlayer : public QObject {
 public:
     explicit TMediaPlayer(QObject* owner = nullptr) : QObject(owner) {}
-    // Closing the device: errors are of no interest any more.
-    ~TMediaPlayer() override = default;
-
-    TMediaPlayer(const TMediaPlayer&) = delete;
-    TMediaPlayer& operator=(const TMediaPlayer&) = delete;
 
     QString FileName;
 

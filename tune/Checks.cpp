@@ -2,7 +2,6 @@
 // the tune's file, the sound bank's header, and that an audio output may be
 // there.
 
-#include "tune/DefaultBank.h"
 #include "tune/Tune.h"
 
 #include <algorithm>
@@ -20,6 +19,9 @@
 #include <unistd.h>
 
 namespace {
+
+// A background tune is a few kilobytes; anything larger is refused unread.
+constexpr std::size_t kLargestTune = 4 * 1024 * 1024;
 
 // What the system says of a failed open or read, in our own words.
 std::string systemError(int error)
@@ -127,38 +129,11 @@ bool alsa(const EngineOptions& options)
     return found;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> readTuneFile(const std::string& path)
-{
-    const RegularFile file(path, {"nie ma takiego pliku", "to folder, a nie plik", "to nie jest zwykły plik",
-                                  "nie można odczytać pliku: "});
-    if (!file.problem.empty())
-        throw TuneError(file.problem);
-    const TuneError tooLarge("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune >> 20)
-                             + " MiB)");
-    if (file.size > kLargestTune)
-        throw tooLarge;
-    // One byte more than is allowed tells a file that has grown since.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size) + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw TuneError("nie można odczytać pliku: " + systemError(errno));
-        if (n == 0)
-            break;
-        if ((filled += static_cast<std::size_t>(n)) > kLargestTune)
-            throw tooLarge;
-        if (filled == bytes.size())
-            bytes.resize(std::min(bytes.size() * 2, kLargestTune + 1));
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
+// Why the sound bank at path cannot be loaded, in a few Polish words naming
+// it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
+// string when its header looks sound. Only the header is read, so a missing,
+// foreign or cut-short bank is told at once, before the window; FluidSynth's
+// own load judges the rest.
 std::string soundBankProblem(const std::string& path)
 {
     const std::string quoted = "\u201E" + path + "\u201D";
@@ -177,6 +152,32 @@ std::string soundBankProblem(const std::string& path)
     if (riffSize + 8 > file.size)
         return bank + " jest uszkodzony: jest krótszy, niż podaje jego nagłówek";
     return {};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readTuneFile(const std::string& path)
+{
+    const RegularFile file(path, {"nie ma takiego pliku", "to folder, a nie plik", "to nie jest zwykły plik",
+                                  "nie można odczytać pliku: "});
+    if (!file.problem.empty())
+        throw TuneError(file.problem);
+    if (file.size > kLargestTune)
+        throw TuneError("plik jest za duży jak na melodię (najwyżej " + std::to_string(kLargestTune >> 20) + " MiB)");
+    // What the file held when it was opened; a file that shrinks meanwhile
+    // ends early.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+        if (n < 0 && errno != EINTR)
+            throw TuneError("nie można odczytać pliku: " + systemError(errno));
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 bool audioOutputMayBeThere(const EngineOptions& options)
@@ -199,10 +200,8 @@ std::string driverNames(const std::vector<std::string>& drivers)
 
 std::string problemBeforePlaying(const EngineOptions& options)
 {
-    if (const std::string bank = options.soundBank.empty() ? kDefaultBank : options.soundBank; !bank.empty()) {
-        if (std::string problem = soundBankProblem(bank); !problem.empty())
-            return problem;
-    }
+    if (std::string problem = soundBankProblem(options.soundBank); !problem.empty())
+        return problem;
     if (!options.audioDrivers.empty() && !audioOutputMayBeThere(options))
         return "nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(options.audioDrivers) + ")";
     return {};

@@ -4,8 +4,8 @@
 // player program tarvik-tune, which the window's process starts and talks to
 // a line at a time. This is all the rest of the program sees of it; no Qt.
 //
-// tarvik-tune FILE DRIVERS [SETTING=VALUE]... sets those FluidSynth string
-// settings (the bank is synth.default-soundfont), opens the first of the
+// tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... sets those FluidSynth
+// string settings, loads the sound bank, opens the first of the
 // comma-separated audio drivers that opens, writes "ready", then takes
 //   play, stop (silent at once, the position kept), rewind, render N
 // and answers each with "done TICK PLAYING" (1 or 0). With no driver nothing
@@ -32,12 +32,9 @@ public:
     explicit TuneError(const std::string& reason) : std::runtime_error(reason) {}
 };
 
-// A background tune is a few kilobytes; anything larger is refused unread.
-inline constexpr std::size_t kLargestTune = 4 * 1024 * 1024;
-
 // The bytes of the file at path: only a regular file, opened without blocking
-// (a FIFO or a device is refused at once), and at most kLargestTune bytes.
-// Throws TuneError.
+// (a FIFO or a device is refused at once), and at most 4 MiB: a tune is a few
+// kilobytes. Throws TuneError.
 std::vector<std::uint8_t> readTuneFile(const std::string& path);
 
 // FluidSynth's player reads a file only once it plays, refuses a whole file
@@ -50,7 +47,9 @@ std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes);
 // How the player is started. The default is what the program uses; tests name
 // their own bank, drivers, or none: then they render the sound.
 struct EngineOptions {
-    std::string soundBank; // empty: FluidSynth's default, the system's GM bank
+    // The system's General MIDI bank, which Debian's FluidSynth also plays
+    // on by default; named to the player, so both processes look at one file.
+    std::string soundBank = "/usr/share/sounds/sf3/default-GM.sf3";
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa"}; // in this order
     // Further FluidSynth string settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
@@ -66,13 +65,6 @@ bool audioOutputMayBeThere(const EngineOptions& options);
 
 // The drivers as a sentence names them: "PulseAudio i ALSA".
 std::string driverNames(const std::vector<std::string>& drivers);
-
-// Why the sound bank at path cannot be loaded, in a few Polish words naming
-// it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
-// string when its header looks sound. Only the header is read, so a missing,
-// foreign or cut-short bank is told at once, before the window; FluidSynth's
-// own load judges the rest.
-std::string soundBankProblem(const std::string& path);
 
 // Why the player will not play, told at once and without FluidSynth: the
 // bank missing or its header wrong, or no audio output there. Empty: nothing

@@ -149,7 +149,7 @@ bool outputGone()
 }
 
 // Everything up to the tune ready to sound; fails with why it cannot be.
-void build(const char* file, const std::vector<std::string>& settings)
+void build(const char* file, const std::string& bank, const std::vector<std::string>& settings)
 {
     std::vector<std::uint8_t> midi;
     try {
@@ -180,12 +180,6 @@ void build(const char* file, const std::vector<std::string>& settings)
         const std::size_t is = setting.find('=');
         fluid_settings_setstr(g_settings, setting.substr(0, is).c_str(), setting.substr(is + 1).c_str());
     }
-    char* named = nullptr;
-    fluid_settings_dupstr(g_settings, "synth.default-soundfont", &named);
-    const std::string bank = named ? named : "";
-    fluid_free(named);
-    if (bank.empty())
-        fail("nie wskazano banku brzmień General MIDI");
     g_synth = new_fluid_synth(g_settings);
     if (!g_synth || !(g_player = new_fluid_player(g_synth)))
         fail(kNoSynth);
@@ -270,14 +264,14 @@ void perform(const std::string& command)
 
 int main(int argc, char* argv[])
 {
-    if (argc < 3)
+    if (argc < 4)
         return 2;
     for (int level = 0; level < LAST_LOG_LEVEL; ++level)
         fluid_set_log_function(level, fluidLog, nullptr);
-    std::istringstream drivers(argv[2]);
+    std::istringstream drivers(argv[3]);
     for (std::string driver; std::getline(drivers, driver, ',');)
         g_drivers.push_back(driver);
-    build(argv[1], std::vector<std::string>(argv + 3, argv + argc));
+    build(argv[1], argv[2], std::vector<std::string>(argv + 4, argv + argc));
 
     std::string input;
     Clock::time_point lastSound = Clock::now();

@@ -4,6 +4,8 @@
 #include "tests/tune/MidiTrack.h"
 #include "tune/Tune.h"
 
+#include <fluidsynth.h>
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,9 +15,24 @@ class TestPlayer : public QObject {
     Q_OBJECT
 
 private slots:
+    void bankNamedToThePlayer();
     void damagedBank_data();
     void damagedBank();
 };
+
+// The program names its bank to the player; it is the one FluidSynth would
+// choose by itself, so a user's choice of the system's bank holds.
+void TestPlayer::bankNamedToThePlayer()
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    QVERIFY(settings);
+    char* bank = nullptr;
+    QCOMPARE(fluid_settings_dupstr(settings, "synth.default-soundfont", &bank), FLUID_OK);
+    const QString fluidDefault = QString::fromUtf8(bank);
+    fluid_free(bank);
+    delete_fluid_settings(settings);
+    QCOMPARE(QString::fromStdString(EngineOptions{}.soundBank), fluidDefault);
+}
 
 // A bank whose header is sound and whose body FluidSynth cannot use: the
 // open takes it, and the player program tells what is wrong with it (its
@@ -61,7 +78,7 @@ void TestPlayer::damagedBank()
     // engine and says that it is ready, or what keeps it from playing.
     QProcess player;
     player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune",
-                 {dir.filePath("tune.mid"), QString(), "synth.default-soundfont=" + bank});
+                 {dir.filePath("tune.mid"), bank, QString()});
     QVERIFY(player.waitForStarted());
     player.closeWriteChannel();
     QVERIFY(player.waitForFinished(30000));
