@@ -31,13 +31,13 @@ std::string cannotOpen(const std::string& file)
     return "Nie można otworzyć " + file + ": ";
 }
 
-// The installed player, or one beside the program in the build tree.
+// The player beside the program in the build tree, or the installed one.
 QString playerProgram()
 {
     const QDir folder(QCoreApplication::applicationDirPath());
-    const QString installed = QDir::cleanPath(folder.filePath(QStringLiteral("../lib/tarvik/tarvik-tune")));
     const QString beside = folder.filePath(QStringLiteral("tarvik-tune"));
-    return QFileInfo::exists(installed) || !QFileInfo::exists(beside) ? installed : beside;
+    return QFileInfo::exists(beside) ? beside
+                                     : QDir::cleanPath(folder.filePath(QStringLiteral("../lib/tarvik/tarvik-tune")));
 }
 
 } // namespace
@@ -93,26 +93,25 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
     if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
         throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
-    const EngineOptions& options = g_options;
-    QStringList arguments{path, QString::fromStdString(options.soundBank), QString()};
+    QStringList arguments{path, QString::fromStdString(g_options.soundBank), QString()};
     try {
         try {
             device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString()));
         } catch (const TuneError& e) {
             throw EMCIDeviceError(cannotOpen(device->file) + e.what());
         }
-        if (const std::string problem = problemBeforePlaying(options); !problem.empty())
+        if (const std::string problem = problemBeforePlaying(g_options); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
-        for (const std::string& driver : options.audioDrivers)
+        for (const std::string& driver : g_options.audioDrivers)
             arguments[2] += (arguments[2].isEmpty() ? "" : ",") + QString::fromStdString(driver);
-        for (const auto& [name, value] : options.settings)
+        for (const auto& [name, value] : g_options.settings)
             arguments << QString::fromStdString(name + "=" + value);
     } catch (const std::bad_alloc&) {
         throw EMCIDeviceError("Unknown error code");
     }
 
     QProcess* process = device->process = new QProcess(this);
-    process->setProgram(options.program.empty() ? playerProgram() : QString::fromStdString(options.program));
+    process->setProgram(g_options.program.empty() ? playerProgram() : QString::fromStdString(g_options.program));
     process->setArguments(arguments);
     // The player ends with this process, even one that is killed.
     process->setChildProcessModifier([parent = getpid()] {
@@ -215,8 +214,7 @@ TMediaPlayer::Device& TMediaPlayer::device() const
 void TMediaPlayer::Play()
 {
     Device& d = device();
-    if (d.position == d.length) {
-        Stop();
+    if (d.position == d.length) { // only ever once it has stopped there
         d.position = 0;
         ask("rewind");
     }

@@ -49,9 +49,8 @@ public:
 
     QString FileName;
 
-    // Returns once the device is open, having checked the file, the sound
-    // bank and the audio output; throws EMCIDeviceError otherwise, and then
-    // the player stays without a device.
+    // Throws EMCIDeviceError should a check above fail; the player then stays
+    // without a device.
     void Open();
     // Rewinds a file that stands at its end, then plays from the position and
     // returns at once. A device that cannot play reports nothing.

@@ -27,7 +27,6 @@ constexpr std::size_t kLargestTune = 4 * 1024 * 1024;
 std::string systemError(int error)
 {
     switch (error) {
-    case ENOENT: return "nie ma takiego pliku";
     case EACCES:
     case EPERM: return "brak uprawnień";
     case EIO: return "błąd wejścia-wyjścia";
@@ -129,6 +128,18 @@ bool alsa(const EngineOptions& options)
     return found;
 }
 
+// Whether an audio output may be there, judged without FluidSynth in well
+// under a millisecond: not when no PulseAudio server listens on the local
+// socket where the driver looks and ALSA's "default" has no playback device.
+// A server over the network, a list of servers, a named ALSA device or
+// another driver cannot be judged here, and may be there.
+bool audioOutputMayBeThere(const EngineOptions& options)
+{
+    return std::any_of(options.audioDrivers.begin(), options.audioDrivers.end(), [&](const std::string& driver) {
+        return driver == "pulseaudio" ? pulseAudio(options) : driver != "alsa" || alsa(options);
+    });
+}
+
 // Why the sound bank at path cannot be loaded, in a few Polish words naming
 // it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
 // string when its header looks sound. Only the header is read, so a missing,
@@ -178,13 +189,6 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path)
     }
     bytes.resize(filled);
     return bytes;
-}
-
-bool audioOutputMayBeThere(const EngineOptions& options)
-{
-    return std::any_of(options.audioDrivers.begin(), options.audioDrivers.end(), [&](const std::string& driver) {
-        return driver == "pulseaudio" ? pulseAudio(options) : driver != "alsa" || alsa(options);
-    });
 }
 
 std::string driverNames(const std::vector<std::string>& drivers)

@@ -117,9 +117,8 @@ std::int64_t trackLength(Reader in, int number)
 
 std::string printableTag(const std::uint8_t* tag)
 {
-    std::string text;
-    for (int i = 0; i < 4; ++i)
-        text += (tag[i] >= 0x20 && tag[i] < 0x7F) ? static_cast<char>(tag[i]) : '?';
+    std::string text(tag, tag + 4);
+    std::replace_if(text.begin(), text.end(), [](unsigned char c) { return c < 0x20 || c >= 0x7F; }, '?');
     return text;
 }
 
@@ -165,15 +164,14 @@ std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes)
             damaged("zawiera blok \u201E" + printableTag(in.data()) + "\u201D tam, gdzie powinna się zaczynać ścieżka "
                     + std::to_string(number));
         const std::uint32_t length = in.u32();
+        const std::size_t start = in.pos;
         in.cut = "ścieżka " + std::to_string(number) + " jest ucięta";
-        if (in.remaining() < length)
-            damaged(in.cut);
-        const std::int64_t ticks = trackLength(Reader{bytes, in.pos, in.pos + length, {}}, number);
+        in.skip(length);
+        const std::int64_t ticks = trackLength(Reader{bytes, start, in.pos, {}}, number);
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
             damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");
         longest = std::max(longest, ticks);
-        in.skip(length);
     }
     // FluidSynth reads as many tracks as the header counts and plays those
     // alone: a tune whose header counts fewer would play its first tracks

@@ -27,9 +27,8 @@
 
 // Why a tune cannot be played, in a few Polish words ("to nie jest
 // standardowy plik MIDI", "nie można odczytać pliku: brak uprawnień").
-class TuneError : public std::runtime_error {
-public:
-    explicit TuneError(const std::string& reason) : std::runtime_error(reason) {}
+struct TuneError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 // The bytes of the file at path: only a regular file, opened without blocking
@@ -55,13 +54,6 @@ struct EngineOptions {
     std::vector<std::pair<std::string, std::string>> settings;
     std::string program; // empty: tarvik-tune where it is installed
 };
-
-// Whether an audio output may be there, judged without FluidSynth in well
-// under a millisecond: not when no PulseAudio server listens on the local
-// socket where the driver looks and ALSA's "default" has no playback device.
-// A server over the network, a list of servers, a named ALSA device or
-// another driver cannot be judged here, and may be there.
-bool audioOutputMayBeThere(const EngineOptions& options);
 
 // The drivers as a sentence names them: "PulseAudio i ALSA".
 std::string driverNames(const std::vector<std::string>& drivers);

@@ -14,7 +14,6 @@
 
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -138,8 +137,7 @@ bool openOutput(bool announce)
 
 void closeOutput()
 {
-    if (g_output)
-        delete_fluid_audio_driver(std::exchange(g_output, nullptr));
+    delete_fluid_audio_driver(std::exchange(g_output, nullptr)); // takes none
 }
 
 bool outputGone()
@@ -195,7 +193,7 @@ void build(const char* file, const std::string& bank, const std::vector<std::str
     // it gives way to the window and its user.
     bool loaded = false;
     std::thread([&] {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+        setpriority(PRIO_PROCESS, 0, 10); // on Linux, of this thread alone
         loaded = fluid_synth_sfload(g_synth, bank.c_str(), 1) != FLUID_FAILED;
     }).join();
     if (!loaded)

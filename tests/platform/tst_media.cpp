@@ -575,14 +575,15 @@ void TestMediaPlayer::audioOutputProbe()
         options.audioDrivers.push_back(driver.toStdString());
     if (!serverSetting.isEmpty())
         options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const bool result = audioOutputMayBeThere(options);
+    const std::string problem = problemBeforePlaying(options); // the system's bank is there
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedServer.isNull())
         qunsetenv("PULSE_SERVER");
     else
         qputenv("PULSE_SERVER", savedServer);
-    QCOMPARE(QString::fromLatin1(result ? "maybe" : "none"), guess);
+    QVERIFY2(problem.empty() || problem.starts_with("nie można otworzyć wyjścia dźwięku"), problem.c_str());
+    QCOMPARE(QString::fromLatin1(problem.empty() ? "maybe" : "none"), guess);
 }
 
 void TestMediaPlayer::search_data()
