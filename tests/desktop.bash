@@ -136,11 +136,36 @@ start_pulseaudio() {
     pactl set-default-sink out
 }
 
-# A window manager, so that windows get frames and close buttons.
+# A window manager, so that windows get frames and close buttons. Returns
+# once it manages windows: openbox names itself the window manager before it
+# reads the events of its connection, and a window mapped in between stays
+# unmapped for good; its startup command runs after that.
 # usage: start_openbox WORK_DIR
 start_openbox() {
     require_private_session start_openbox
-    openbox --sm-disable >"$1/openbox.log" 2>&1 &
+    rm -f "$1/openbox-ready"
+    openbox --sm-disable --startup "touch '$1/openbox-ready'" >"$1/openbox.log" 2>&1 &
     pids+=($!)
-    wait_for xprop -root _NET_SUPPORTING_WM_CHECK
+    if ! wait_for test -e "$1/openbox-ready"; then
+        echo "openbox did not start:"
+        cat "$1/openbox.log"
+        exit 1
+    fi
+}
+
+# What there is to see when a window of a program has not come: the windows
+# there are, the program's output, and where its threads are.
+# usage: what_is_on_screen LOG PID
+what_is_on_screen() {
+    local id
+    echo "-- windows (id, name, map state):"
+    for id in $(xdotool search --name . 2>/dev/null); do
+        echo "$id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xwininfo -id "$id" 2>/dev/null | awk '/Map State/{print $3}')"
+    done
+    echo "-- the program's output ($(kill -0 "$2" 2>/dev/null && echo "it runs" || echo "it has ended")):"
+    cat "$1"
+    if command -v gdb >/dev/null; then
+        echo "-- the program's threads:"
+        timeout 60 gdb -batch -p "$2" -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)' || true
+    fi
 }

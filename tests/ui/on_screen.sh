@@ -64,6 +64,7 @@ run() {
         sleep 0.1
     done
     fail "scale $scale: no main window"
+    what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
     kill "$tarvik_pid" 2>/dev/null || true
     wait "$tarvik_pid" 2>/dev/null || true
     return 1

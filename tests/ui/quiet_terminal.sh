@@ -66,6 +66,8 @@ start() {
         sleep 0.1
     done
     fail "the main window did not come up"
+    what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
+    kill "$tarvik_pid" 2>/dev/null || true
     return 1
 }
 
