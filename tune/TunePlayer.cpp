@@ -137,7 +137,7 @@ bool openOutput(bool announce)
 
 void closeOutput()
 {
-    delete_fluid_audio_driver(std::exchange(g_output, nullptr)); // takes none
+    delete_fluid_audio_driver(std::exchange(g_output, nullptr)); // null: does nothing
 }
 
 bool outputGone()

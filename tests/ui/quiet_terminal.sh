@@ -182,7 +182,12 @@ in_environment() {
         >"$work/tarvik.log" 2>&1 &
     tarvik_pid=$!
     pids+=("$tarvik_pid")
-    wait_for window 'Tarvik v1.0' || { fail "$what: the main window did not come up"; cat "$work/tarvik.log"; return; }
+    wait_for window 'Tarvik v1.0' || {
+        fail "$what: the main window did not come up"
+        what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
+        kill "$tarvik_pid" 2>/dev/null || true
+        return
+    }
     main=$(window 'Tarvik v1.0')
     # The tune's output opens once the window is up.
     wait_for sh -c "pactl list short sink-inputs | grep -q ." || fail "$what: the tune did not play"
