@@ -25,8 +25,21 @@ option(TARVIK_INSTALL_DEBIAN_DOCS "Install the copyright file and the compressed
 # give it $ORIGIN/../lib).
 set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
 install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The tune's player, which Tarvik starts from ../lib/tarvik beside itself.
-install(TARGETS tarvik-tune RUNTIME DESTINATION lib/tarvik)
+# Where the tune's player and the tune are installed, said here once. The
+# program finds both by these paths relative to its own file, wherever the
+# whole is installed.
+# (The manual page names them too, as the install has them.)
+set(_player_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarvik)
+set(_data_dir ${CMAKE_INSTALL_DATADIR}/tarvik)
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE _bin)
+foreach(_place PLAYER DATA)
+    string(TOLOWER ${_place} _name)
+    cmake_path(ABSOLUTE_PATH _${_name}_dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE TARVIK_${_place}_DIR)
+    cmake_path(RELATIVE_PATH TARVIK_${_place}_DIR BASE_DIRECTORY ${_bin} OUTPUT_VARIABLE _${_name}_from_program)
+endforeach()
+target_compile_definitions(platform PRIVATE TARVIK_PLAYER_FROM_PROGRAM="${_player_from_program}/tarvik-tune"
+                                            TARVIK_DATA_FROM_PROGRAM="${_data_from_program}")
+install(TARGETS tarvik-tune RUNTIME DESTINATION ${_player_dir})
 # The command in lower case, as commands are on Linux, is a link to the
 # program: the program's title comes from the file it resolves to, Tarvik.
 # The links are made here and installed as they are.
@@ -36,9 +49,8 @@ file(CREATE_LINK Tarvik ${_links}/tarvik SYMBOLIC)
 file(CREATE_LINK Tarvik.1.gz ${_links}/tarvik.1.gz SYMBOLIC)
 install(FILES ${_links}/tarvik DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The media player looks for the tune in ../share/tarvik beside the program.
-# tools/ writes it into the build tree while building.
-install(FILES ${TARVIK_TUNE} DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvik)
+# tools/ writes the tune into the build tree while building.
+install(FILES ${TARVIK_TUNE} DESTINATION ${_data_dir})
 
 install(FILES ${_packaging}/${TARVIK_APPSTREAM_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 

@@ -3,7 +3,6 @@
 #include "platform/MessageBoxes.h"
 #include "tune/Tune.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +10,33 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <new>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A player that has said neither "ready" nor what keeps it from playing
+// this long after its start (loading the bank took up to 3.3 s on a machine
+// loaded far beyond its cores, each output tried is given 2 s), or that
+// leaves a command this long without an answer, is given up.
+constexpr int kStartBound = 10000;
+constexpr int kAnswerBound = 5000;
+// No answer of the player is longer (a problem naming a bank's path, at
+// most PATH_MAX, is the longest), and of its standard error only the
+// beginning is kept: enough for the dynamic loader's line.
+constexpr qsizetype kLongestLine = 16 * 1024;
+constexpr qsizetype kKeptErrors = 4 * 1024;
+
+const std::string kNotAnswering = "odtwarzacz melodii nie odpowiada";
+const std::string kNotUnderstood = "odtwarzacz melodii odpowiedział niezrozumiale";
 
 EngineOptions g_options;
 
@@ -31,13 +50,37 @@ std::string cannotOpen(const std::string& file)
     return "Nie można otworzyć " + file + ": ";
 }
 
-// The player beside the program in the build tree, or the installed one.
-QString playerProgram()
+bool present(const QByteArray& path)
 {
-    const QDir folder(QCoreApplication::applicationDirPath());
-    const QString beside = folder.filePath(QStringLiteral("tarvik-tune"));
-    return QFileInfo::exists(beside) ? beside
-                                     : QDir::cleanPath(folder.filePath(QStringLiteral("../lib/tarvik/tarvik-tune")));
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0)
+        return !S_ISDIR(info.st_mode);
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+// A file that holds the bytes and can never change: the player reads what
+// was checked here, whatever happens to the tune's file meanwhile.
+int sealedCopy(const std::vector<std::uint8_t>& bytes)
+{
+    const int fd = ::memfd_create("muza.mid", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    std::size_t written = 0;
+    while (fd >= 0 && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno != EINTR)
+            break;
+        written += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+    }
+    if (fd >= 0 && (written < bytes.size()
+                    || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
 }
 
 } // namespace
@@ -47,32 +90,39 @@ void setMediaEngineOptions(const EngineOptions& options)
     g_options = options;
 }
 
-QString findMediaFile(const QString& name, const QString& programFolder)
+QByteArray programFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path);
+    const QByteArray file = n > 0 && n < ssize_t(sizeof path) ? QByteArray(path, n) : QByteArray();
+    return file.left(std::max<qsizetype>(file.lastIndexOf('/'), 0));
+}
+
+QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder)
 {
     if (name.isEmpty())
         return {};
-    QStringList candidates{name};
-    if (!name.contains(QLatin1Char('/')) && !programFolder.isEmpty()) {
-        const QDir program(programFolder);
-        candidates << program.filePath(name)
-                   << QDir::cleanPath(program.filePath(QStringLiteral("../share/tarvik/") + name));
-    }
-    const auto found = std::find_if(candidates.begin(), candidates.end(), [](const QString& candidate) {
-        return QFileInfo(candidate).exists() && !QFileInfo(candidate).isDir();
-    });
-    return found == candidates.end() ? QString() : *found;
+    QList<QByteArray> candidates{name};
+    if (!name.contains('/') && !programFolder.isEmpty())
+        candidates << programFolder + '/' + name << programFolder + "/" TARVIK_DATA_FROM_PROGRAM "/" + name;
+    const auto found = std::find_if(candidates.begin(), candidates.end(), present);
+    return found == candidates.end() ? QByteArray() : *found;
 }
 
 // Killed at once: a player caught by a hung sound server would not end by
 // itself, and one that plays has nothing to save.
 TMediaPlayer::Device::~Device()
 {
-    if (!process)
-        return;
-    process->disconnect();
-    process->kill();
-    process->waitForFinished(100);
-    process->deleteLater();
+    if (process) {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(100);
+        process->deleteLater();
+    }
+    for (const int fd : {tune, program}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
 }
 
 void TMediaPlayer::Open()
@@ -81,27 +131,33 @@ void TMediaPlayer::Open()
     m_device.reset();
     if (FileName.isEmpty())
         throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
-    const QString path = findMediaFile(FileName, QCoreApplication::applicationDirPath());
+    const QByteArray folder = programFolder();
+    const QByteArray path = findMediaFile(QFile::encodeName(FileName), folder);
     if (path.isEmpty())
         throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
     auto device = std::make_unique<Device>();
-    device->file = quoted(path);
+    device->file = quoted(QFile::decodeName(path));
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
-    const QString suffix = QFileInfo(path).suffix();
+    const QString suffix = QFileInfo(QFile::decodeName(path)).suffix();
     if (suffix.isEmpty())
         throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
     if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
         throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
-    QStringList arguments{path, QString::fromStdString(g_options.soundBank), QString()};
+    QStringList arguments{QString(), QString::fromStdString(g_options.soundBank), QString()};
     try {
+        std::vector<std::uint8_t> bytes;
         try {
-            device->length = parseMidiFile(readTuneFile(QFile::encodeName(path).toStdString()));
+            bytes = readTuneFile(path.toStdString());
+            device->length = parseMidiFile(bytes);
         } catch (const TuneError& e) {
             throw EMCIDeviceError(cannotOpen(device->file) + e.what());
         }
         if (const std::string problem = problemBeforePlaying(g_options); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
+        if ((device->tune = sealedCopy(bytes)) < 0)
+            throw EMCIDeviceError("Unknown error code");
+        arguments[0] = QString::fromLatin1(descriptorPath(device->tune));
         for (const std::string& driver : g_options.audioDrivers)
             arguments[2] += (arguments[2].isEmpty() ? "" : ",") + QString::fromStdString(driver);
         for (const auto& [name, value] : g_options.settings)
@@ -110,21 +166,43 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError("Unknown error code");
     }
 
+    // The player installed with the program, beside it in the build tree. A
+    // path that Qt cannot give back as it is (a folder whose name is not
+    // UTF-8) is started through the player's open file.
+    const QByteArray program = g_options.program.empty()
+                                   ? folder + (present(folder + "/tarvik-tune") ? "/tarvik-tune"
+                                                                                : "/" TARVIK_PLAYER_FROM_PROGRAM)
+                                   : QByteArray::fromStdString(g_options.program);
+    const QString name = QFile::decodeName(program);
+    if (QFile::encodeName(name) != program)
+        device->program = ::open(program.constData(), O_PATH | O_CLOEXEC);
     QProcess* process = device->process = new QProcess(this);
-    process->setProgram(g_options.program.empty() ? playerProgram() : QString::fromStdString(g_options.program));
+    process->setObjectName(name);
+    process->setProgram(device->program < 0 ? name : QString::fromLatin1(descriptorPath(device->program)));
     process->setArguments(arguments);
-    // The player ends with this process, even one that is killed.
-    process->setChildProcessModifier([parent = getpid()] {
+    // The player ends with this process, even one that is killed; it reads
+    // the tune from the descriptor it inherits.
+    process->setChildProcessModifier([parent = getpid(), tune = device->tune] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
+        if (getppid() != parent || ::fcntl(tune, F_SETFD, 0) != 0)
             _exit(1);
     });
-    connect(process, &QProcess::started, this, [this] { m_device->process->write(std::exchange(m_device->toSend, {})); });
+    device->bound = new QTimer(process);
+    device->bound->setSingleShot(true);
+    connect(device->bound, &QTimer::timeout, this, [this] { lateProblem(kNotAnswering); });
+    connect(process, &QProcess::started, this, [this] {
+        m_device->bound->start(kStartBound);
+        m_device->process->write(std::exchange(m_device->toSend, {}));
+    });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
+    connect(process, &QProcess::readyReadStandardError, this, [this] {
+        const QByteArray more = m_device->process->readAllStandardError();
+        m_device->errors += more.left(kKeptErrors - m_device->errors.size());
+    });
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
-            lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_device->process->program()));
+            lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_device->process->objectName()));
     });
     // The player starts once the event loop runs: after the window that
     // opens the tune at its creation is up.
@@ -140,19 +218,37 @@ void TMediaPlayer::start()
 
 void TMediaPlayer::ask(const QByteArray& command)
 {
-    ++m_device->unanswered;
-    m_device->toSend += command + '\n';
-    if (m_device->process->state() == QProcess::Running)
-        m_device->process->write(std::exchange(m_device->toSend, {}));
+    Device& d = *m_device;
+    ++d.unanswered;
+    d.toSend += command + '\n';
+    if (d.ready && !d.bound->isActive())
+        d.bound->start(kAnswerBound);
+    if (d.process->state() == QProcess::Running)
+        d.process->write(std::exchange(d.toSend, {}));
 }
 
-// What the player says, a line at a time.
+// After each answer, the next command outstanding has its own time.
+void TMediaPlayer::answered()
+{
+    if (m_device->unanswered > 0)
+        m_device->bound->start(kAnswerBound);
+    else
+        m_device->bound->stop();
+}
+
+// What the player says, a line at a time; a line that no player says ends it
+// as broken.
 void TMediaPlayer::read()
 {
-    for (Device* d = m_device.get(); d && d == m_device.get() && d->process->canReadLine();) {
-        const QByteArray line = d->process->readLine().chopped(1);
-        const QList<QByteArray> words = line.split(' ');
-        const QByteArray rest = line.mid(words[0].size() + 1);
+    for (Device* d = m_device.get(); d && d == m_device.get();) {
+        if (!d->process->canReadLine()) {
+            if (d->process->bytesAvailable() > kLongestLine)
+                lateProblem(kNotUnderstood);
+            return;
+        }
+        const QByteArray line = d->process->readLine(kLongestLine + 2);
+        const QList<QByteArray> words = line.chopped(1).split(' ');
+        const QByteArray rest = line.chopped(1).mid(words[0].size() + 1);
         // Where the player stands, once it has done all that was asked; until
         // then the tune stands where it was asked to start.
         const auto heardAt = [d](std::int64_t tick, bool playing) {
@@ -161,9 +257,13 @@ void TMediaPlayer::read()
                 d->playing = playing && tick < d->length;
             }
         };
-        if (words[0] == "ready") {
+        if (!line.endsWith('\n')) {
+            lateProblem(kNotUnderstood);
+        } else if (words[0] == "ready" && !d->ready) {
+            d->ready = true;
             d->waitingFor.clear();
-        } else if (words[0] == "wait") {
+            answered();
+        } else if (words[0] == "wait" && !d->ready) {
             // Told unless "ready" or another output's try comes first.
             QTimer::singleShot(kOutputAnswer, d->process, [this, d, text = d->waitingFor = rest.toStdString()] {
                 if (m_device.get() == d && d->waitingFor == text)
@@ -171,11 +271,14 @@ void TMediaPlayer::read()
             });
         } else if (words[0] == "problem") {
             lateProblem(rest.toStdString());
-        } else if (words[0] == "end") {
+        } else if (words[0] == "end" && d->ready) {
             heardAt(rest.toLongLong(), false);
-        } else if (words[0] == "done" && words.size() == 3 && d->unanswered > 0) {
+        } else if (words[0] == "done" && words.size() == 3 && d->ready && d->unanswered > 0) {
             --d->unanswered;
             heardAt(words[1].toLongLong(), words[2] == "1");
+            answered();
+        } else {
+            lateProblem(kNotUnderstood);
         }
     }
 }
@@ -187,9 +290,9 @@ void TMediaPlayer::ended()
         return; // it said why
     // The dynamic loader's words, when it could not load FluidSynth (or a
     // library that FluidSynth needs).
-    const QByteArray errors = m_device->process->readAllStandardError();
+    const QByteArray errors = m_device->errors + m_device->process->readAllStandardError().left(kKeptErrors);
     const QByteArray loader = "error while loading shared libraries: ";
-    if (const qsizetype at = errors.indexOf(loader); at >= 0)
+    if (const qsizetype at = errors.left(kKeptErrors).indexOf(loader); at >= 0)
         lateProblem("nie można załadować biblioteki FluidSynth: "
                     + errors.mid(at + loader.size()).split('\n').first().trimmed().toStdString());
     else
@@ -230,13 +333,21 @@ void TMediaPlayer::Stop()
         ask("stop");
 }
 
-void TMediaPlayer::render(int frames)
+bool TMediaPlayer::render(int frames)
 {
     if (!m_device)
-        return;
+        return false;
     start();
-    m_device->process->waitForStarted();
+    m_device->process->waitForStarted(kStartBound);
+    if (!m_device)
+        return false;
     ask("render " + QByteArray::number(frames));
-    while (m_device && m_device->unanswered > 0 && m_device->process->waitForReadyRead(10000)) {
+    // The event loop's bounds, kept here where no event loop runs.
+    while (m_device && m_device->unanswered > 0) {
+        const int left = m_device->bound->isActive() ? m_device->bound->remainingTime() : kAnswerBound;
+        if (!m_device->process->waitForReadyRead(std::max(left, 1)) && m_device
+            && m_device->process->state() == QProcess::Running && m_device->bound->remainingTime() <= 0)
+            lateProblem(kNotAnswering);
     }
+    return m_device != nullptr;
 }

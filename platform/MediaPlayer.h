@@ -11,6 +11,7 @@
 #include <string>
 
 class QProcess;
+class QTimer;
 struct EngineOptions;
 
 // Raised by the media player: a file that cannot be opened, or play and stop
@@ -22,12 +23,18 @@ public:
 
 // Where a bare file name (no folder) is looked for, in this order: the working
 // folder, the folder of the program file, and the installed data folder
-// ../share/tarvik beside it. A name with a folder is used as it stands.
-// Returns the first candidate that exists and is not a folder, or an empty
-// string.
-QString findMediaFile(const QString& name, const QString& programFolder);
+// beside it (as CMake lays out the install). A name with a folder is used as
+// it stands. Paths are bytes, as the system has them: a folder whose name is
+// not UTF-8 is found too. Returns the first candidate that is there and is
+// not a folder (one that is there but cannot be looked at, a loop of links
+// say, is returned, for its read to say why), or an empty array.
+QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder);
 
-// How the players created from now on start their player program; the
+// The folder of the program's own file, as bytes; empty should the system
+// not say.
+QByteArray programFolder();
+
+// How players start their player program from their next Open(); the
 // default plays on the system's bank through PulseAudio or ALSA. Tests set
 // their own.
 void setMediaEngineOptions(const EngineOptions& options);
@@ -36,13 +43,17 @@ void setMediaEngineOptions(const EngineOptions& options);
 // ".midi") through the tune's player program (tune/Tune.h): opens FileName,
 // plays and stops it, and ends the player when it is destroyed.
 //
-// Open checks the file, the sound bank's header and that an audio output is
-// there, without FluidSynth; the player program is started once the event
-// loop runs, so the window that opens the tune is not kept waiting for it,
-// and nothing here ever waits for it. What the player finds then (FluidSynth
-// missing, a bank it cannot use, an output that will not open, a sound server
-// that does not answer) is shown in the default error box as soon as it is
-// known, and the player is left without a device, as after a failed open.
+// Open reads and checks the file, the sound bank's header and that an audio
+// output may be there, without FluidSynth, and hands the player the very
+// bytes it checked; the player program is started once the event loop runs,
+// so the window that opens the tune is not kept waiting for it. The event
+// loop never waits for the player: its answers are read as they come, and
+// only the destructor waits, at most 100 ms, for the killed player to end.
+// What the player finds then (FluidSynth missing, a bank it cannot use, an
+// output that will not open, a sound server that does not answer), and a
+// player that does not answer in time or answers what no player says, is
+// shown in the default error box as soon as it is known, and the player is
+// left without a device, as after a failed open.
 class TMediaPlayer : public QObject {
 public:
     explicit TMediaPlayer(QObject* owner = nullptr) : QObject(owner) {}
@@ -67,27 +78,35 @@ public:
     // The tests' one way in, for a player without audio drivers: waits until
     // the player has done all that was asked (the bank loaded, the play
     // started) and has rendered the next frames, as an output would, into
-    // the file that the setting audio.file.name names.
-    void render(int frames);
+    // the file that the setting audio.file.name names. It waits no longer
+    // than the event loop would: a player that does not answer in time is
+    // given up as there. False when the player has been given up.
+    bool render(int frames);
 
 private:
     // The open file and its player program.
     struct Device {
         ~Device();
         QProcess* process = nullptr;
-        std::string file; // as the messages show it
+        QTimer* bound = nullptr; // for the player's start, then for each answer
+        std::string file;        // as the messages show it
         std::int64_t length = 0;
         std::int64_t position = 0;
         bool playing = false;
-        int unanswered = 0; // commands asked and not answered
-        QByteArray toSend;  // asked before the player started
+        bool ready = false;
+        int unanswered = 0;     // commands asked and not answered
+        QByteArray toSend;      // asked before the player started
         std::string waitingFor; // told should the player not be ready in time
+        QByteArray errors;      // the beginning of its standard error
+        int tune = -1;          // the checked bytes, handed to the player
+        int program = -1;       // the player program's file
     };
 
     Device& device() const; // throws "No MCI device open" without one
     void start();
     void ask(const QByteArray& command);
     void read();
+    void answered();
     void ended();
     void lateProblem(const std::string& problem);
 

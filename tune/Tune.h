@@ -4,18 +4,27 @@
 // player program tarvik-tune, which the window's process starts and talks to
 // a line at a time. This is all the rest of the program sees of it; no Qt.
 //
-// tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... sets those FluidSynth
-// string settings, loads the sound bank, opens the first of the
-// comma-separated audio drivers that opens, writes "ready", then takes
+// tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... reads the tune from FILE
+// (the window's process names a sealed copy of the bytes it checked, a
+// descriptor the player inherits: /proc/self/fd/N), sets those FluidSynth
+// settings, each by the type FluidSynth gives it, loads the sound bank,
+// opens the first of the comma-separated audio drivers that opens (for
+// "pulseaudio" an output of its own), writes "ready", then takes
 //   play, stop (silent at once, the position kept), rewind, render N
-// and answers each with "done TICK PLAYING" (1 or 0). With no driver nothing
-// sounds, and "render N" writes the next N left, then N right, samples
-// (floats) into the file audio.file.name: the tests' ears. It also writes
-//   wait TEXT     as it tries an output: the problem, should "ready" not
-//                 follow within kOutputAnswer (a server that never answers);
-//   problem TEXT  what keeps it from playing, before it ends;
+// and answers each with "done TICK PLAYING" (1 or 0), any other line with
+// "unknown LINE". With no driver nothing sounds, and "render N" writes the
+// next N left, then N right, samples (floats) into the file audio.file.name:
+// the tests' ears. While the tune plays without its output (the sound
+// server gone), it tries the output again once a second. It also writes
+//   wait TEXT     before it tries each output at the start: the problem,
+//                 should "ready" not follow within kOutputAnswer (a server
+//                 that never answers);
+//   problem TEXT  what keeps it from playing (a setting FluidSynth does not
+//                 take included), before it ends with status 1;
 //   end TICK      the tune has played to its end.
-// It ends when its input closes. Its standard error is not shown.
+// It ends with status 0 when its input closes, and with status 2 and a
+// usage line on its standard error when its arguments are wrong. Its
+// standard error is not shown.
 
 #include <chrono>
 #include <cstdint>
@@ -50,7 +59,7 @@ struct EngineOptions {
     // on by default; named to the player, so both processes look at one file.
     std::string soundBank = "/usr/share/sounds/sf3/default-GM.sf3";
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa"}; // in this order
-    // Further FluidSynth string settings, set before anything is created.
+    // Further FluidSynth settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
     std::string program; // empty: tarvik-tune where it is installed
 };

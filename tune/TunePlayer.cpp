@@ -4,15 +4,20 @@
 #include "tune/Tune.h"
 
 #include <fluidsynth.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <thread>
 
+#include <malloc.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,28 +32,39 @@ constexpr auto kOutputGone = std::chrono::milliseconds(200);
 // Rendering silence still costs the audio thread some CPU: an output that
 // has sounded nothing for this long is closed, and the next play opens it.
 constexpr auto kIdleOutput = std::chrono::seconds(2);
+// While the tune plays without its output (the sound server has gone, or is
+// restarting), the output is tried again this often.
+constexpr auto kRetry = std::chrono::seconds(1);
 // FluidSynth's gain is 0.2 by default, which leaves a tune near -30 dBFS;
 // this brings "muza.mid" on the default bank to peaks near -6 dBFS.
 constexpr double kFluidGain = 0.9;
 
-const std::string kNoSynth = "nie można uruchomić syntezatora FluidSynth";
+const char* const kUsage = "Użycie: tarvik-tune PLIK BANK WYJŚCIA [USTAWIENIE=WARTOŚĆ]...\n";
 
-fluid_settings_t* g_settings = nullptr;
-fluid_synth_t* g_synth = nullptr;
-fluid_player_t* g_player = nullptr;
-fluid_audio_driver_t* g_output = nullptr;
-std::vector<std::string> g_drivers; // none: the tune is rendered when asked
-std::int64_t g_length = 0;
-bool g_running = false;
-bool g_samplesOutside = false; // told while the bank loads
-// Shared with the thread that renders. A stop closes the gate and counts
-// itself; the renderer then silences the synthesiser before its next block,
-// after the last event that the player sent through the open gate.
-std::atomic<bool> g_gateOpen{false};
-std::atomic<unsigned> g_stops{0};
-std::atomic<bool> g_endReleased{true};
-std::atomic<int> g_tick{0};
-std::atomic<Clock::rep> g_errorAt{0}; // 0: no error since the last block
+// What keeps the player from playing; told as "problem TEXT" before it ends.
+struct Problem : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Descriptor {
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+template <auto Delete>
+struct Deleter {
+    template <class T>
+    void operator()(T* handle) const { Delete(handle); }
+};
+template <class T, auto Delete>
+using Owned = std::unique_ptr<T, Deleter<Delete>>;
 
 void say(const std::string& line)
 {
@@ -56,108 +72,358 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-[[noreturn]] void fail(const std::string& problem)
+std::string quoted(const std::string& text)
 {
-    say("problem " + problem);
-    _exit(0);
+    return "\u201E" + text + "\u201D";
 }
 
-// FluidSynth's audio drivers end their thread when writing fails and say so
-// only in the log: an error that no rendering follows means the output is
-// gone. Likewise the bank's load takes a bank whose sample headers point past
-// its sample data, plays nothing of those samples, and says so only in a
-// warning.
-void fluidLog(int level, const char* message, void*)
+std::string text(fluid_settings_t* settings, const char* name)
 {
-    Clock::rep none = 0;
-    if (level <= FLUID_ERR)
-        g_errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    if (level == FLUID_WARN && std::strstr(message, "invalid start/end file positions"))
-        g_samplesOutside = true;
+    char* value = nullptr;
+    fluid_settings_dupstr(settings, name, &value);
+    const std::string out = value && std::strcmp(value, "default") != 0 ? value : "";
+    fluid_free(value);
+    return out;
 }
 
-int renderBlock(void*, int frames, int nfx, float* fx[], int nout, float* out[])
+// A setting given as text, set by the type FluidSynth gives it.
+void set(fluid_settings_t* settings, const std::string& assignment)
 {
-    static unsigned stopsSeen = 0;
-    static bool reverbOff = false;
+    const std::size_t is = assignment.find('=');
+    const std::string name = assignment.substr(0, is);
+    const char* value = assignment.c_str() + is + 1;
+    char* end = nullptr;
+    bool taken = false;
+    switch (fluid_settings_get_type(settings, name.c_str())) {
+    case FLUID_NUM_TYPE: {
+        const double number = std::strtod(value, &end);
+        taken = *value && !*end && fluid_settings_setnum(settings, name.c_str(), number) == FLUID_OK;
+        break;
+    }
+    case FLUID_INT_TYPE: {
+        const long number = std::strtol(value, &end, 10);
+        taken = *value && !*end && fluid_settings_setint(settings, name.c_str(), static_cast<int>(number)) == FLUID_OK;
+        break;
+    }
+    case FLUID_STR_TYPE:
+        taken = fluid_settings_setstr(settings, name.c_str(), value) == FLUID_OK;
+        break;
+    default:
+        throw Problem("FluidSynth nie ma ustawienia " + quoted(name));
+    }
+    if (!taken)
+        throw Problem("FluidSynth nie przyjmuje ustawienia " + quoted(assignment));
+}
+
+// What FluidSynth says only in its log, watched for as long as the player
+// lives: its audio drivers end their thread when writing fails (an error
+// that no rendering follows means the output is gone), and the bank's load
+// takes a bank whose sample headers point past its sample data, plays
+// nothing of those samples, and says so only in a warning.
+struct LogWatch {
+    LogWatch()
+    {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, heard, this);
+    }
+    ~LogWatch()
+    {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, nullptr, nullptr);
+    }
+    LogWatch(const LogWatch&) = delete;
+    LogWatch& operator=(const LogWatch&) = delete;
+
+    static void heard(int level, const char* message, void* data)
+    {
+        auto* self = static_cast<LogWatch*>(data);
+        Clock::rep none = 0;
+        if (level <= FLUID_ERR)
+            self->errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+        if (level == FLUID_WARN && std::strstr(message, "invalid start/end file positions"))
+            self->samplesOutside = true;
+    }
+    bool outputGone() const
+    {
+        const Clock::rep at = errorAt.load();
+        return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) > kOutputGone;
+    }
+
+    std::atomic<Clock::rep> errorAt{0}; // 0: no error since the last block
+    std::atomic<bool> samplesOutside{false};
+};
+
+// The player's own PulseAudio output. FluidSynth's driver writes through
+// libpulse's blocking calls with timing updates, which wake its threads
+// several times a period; this one renders when the server asks for a
+// period, and connects and fails without ever holding up the thread that
+// takes the commands.
+class PulseOutput {
+public:
+    PulseOutput(fluid_settings_t* settings, fluid_audio_func_t render, void* data, int wake)
+        : m_loop(pa_threaded_mainloop_new()), m_render(render), m_data(data), m_wake(wake)
+    {
+        double rate = 44100;
+        int periods = 2;
+        fluid_settings_getnum(settings, "synth.sample-rate", &rate);
+        fluid_settings_getint(settings, "audio.period-size", &m_period);
+        fluid_settings_getint(settings, "audio.periods", &periods);
+        m_left.resize(static_cast<std::size_t>(m_period));
+        m_right.resize(static_cast<std::size_t>(m_period));
+        m_spec = {PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
+        // The server asks for one period when one has played.
+        const auto period = static_cast<std::uint32_t>(m_period) * 8;
+        m_attributes = {std::uint32_t(-1), period * static_cast<std::uint32_t>(periods), std::uint32_t(-1), period,
+                        std::uint32_t(-1)};
+        m_device = text(settings, "audio.pulseaudio.device");
+        const std::string server = text(settings, "audio.pulseaudio.server");
+        const std::string role = text(settings, "audio.pulseaudio.media-role");
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, "tarvik");
+        if (!role.empty())
+            pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, role.c_str());
+        if (m_loop)
+            m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Tarvik", properties);
+        pa_proplist_free(properties);
+        if (m_context)
+            pa_context_set_state_callback(m_context, contextChanged, this);
+        if (!m_context
+            || pa_context_connect(m_context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+            || pa_threaded_mainloop_start(m_loop) < 0)
+            lose();
+    }
+    ~PulseOutput()
+    {
+        // Nothing here waits on the server: the loop's thread ends, and the
+        // connection is closed under it.
+        if (m_loop)
+            pa_threaded_mainloop_stop(m_loop);
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_threaded_mainloop_free(m_loop);
+    }
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    // Until the stream plays or the output has failed.
+    bool waitUntilPlaying()
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        while (!m_playing && !m_lost)
+            pa_threaded_mainloop_wait(m_loop);
+        pa_threaded_mainloop_unlock(m_loop);
+        return !m_lost;
+    }
+    bool lost() const { return m_lost; }
+    // What the server holds of the stream is dropped: silent at once, or
+    // what is rendered next heard at once.
+    void flush()
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_playing && !m_lost)
+            pa_operation_unref(pa_stream_flush(m_stream, nullptr, nullptr));
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+private:
+    void lose()
+    {
+        m_lost = true;
+        if (m_loop)
+            pa_threaded_mainloop_signal(m_loop, 0);
+        [[maybe_unused]] const int told = eventfd_write(m_wake, 1);
+    }
+    static void contextChanged(pa_context* context, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        const pa_context_state_t state = pa_context_get_state(context);
+        if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED)
+            return self->lose();
+        if (state != PA_CONTEXT_READY)
+            return;
+        self->m_stream = pa_stream_new(context, "melodia", &self->m_spec, nullptr);
+        if (!self->m_stream)
+            return self->lose();
+        pa_stream_set_state_callback(self->m_stream, streamChanged, self);
+        pa_stream_set_write_callback(self->m_stream, writable, self);
+        if (pa_stream_connect_playback(self->m_stream, self->m_device.empty() ? nullptr : self->m_device.c_str(),
+                                       &self->m_attributes, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+            self->lose();
+    }
+    static void streamChanged(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            return self->lose();
+        self->m_playing = state == PA_STREAM_READY;
+        pa_threaded_mainloop_signal(self->m_loop, 0);
+    }
+    static void writable(pa_stream* stream, std::size_t bytes, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        float* out[] = {self->m_left.data(), self->m_right.data()};
+        while (bytes >= 8) {
+            void* buffer = nullptr;
+            std::size_t size = std::min(bytes, self->m_left.size() * 8);
+            if (pa_stream_begin_write(stream, &buffer, &size) < 0 || size < 8)
+                return;
+            const std::size_t frames = std::min(size, bytes) / 8;
+            self->m_render(self->m_data, static_cast<int>(frames), 0, nullptr, 2, out);
+            auto* samples = static_cast<float*>(buffer);
+            for (std::size_t i = 0; i < frames; ++i) {
+                samples[2 * i] = self->m_left[i];
+                samples[2 * i + 1] = self->m_right[i];
+            }
+            pa_stream_write(stream, buffer, frames * 8, nullptr, 0, PA_SEEK_RELATIVE);
+            bytes -= frames * 8;
+        }
+    }
+
+    pa_threaded_mainloop* m_loop;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    fluid_audio_func_t m_render;
+    void* m_data;
+    int m_wake;
+    int m_period = 4096;
+    pa_sample_spec m_spec{};
+    pa_buffer_attr m_attributes{};
+    std::string m_device;
+    std::vector<float> m_left, m_right;
+    bool m_playing = false; // under the loop's lock
+    std::atomic<bool> m_lost{false};
+};
+
+// The tune on its synthesiser and its output. Its members go in the order
+// FluidSynth wants: the output, the MIDI player, the synthesiser, the
+// settings; the log is watched until the last of them has gone.
+class Player {
+public:
+    Player(const char* file, const std::string& bank, std::vector<std::string> drivers,
+           const std::vector<std::string>& assignments);
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Takes commands until the input closes.
+    void run();
+
+private:
+    static int renderBlock(void* data, int frames, int nfx, float* fx[], int nout, float* out[]);
+    bool openOutput(const std::string& driver);
+    bool outputOpen() const { return m_pulse || m_driver; }
+    void closeOutput()
+    {
+        m_pulse.reset();
+        m_driver.reset();
+    }
+    void flush()
+    {
+        if (m_pulse)
+            m_pulse->flush();
+    }
+    void stopPlayer(bool silence);
+    void seeToTheEnd();
+    void perform(const std::string& command);
+
+    LogWatch m_log;
+    std::vector<std::string> m_drivers; // none: the tune is rendered when asked
+    std::string m_driverName;           // the one that opened at the start
+    // Told by the outputs' threads of the tune's end and of a lost output.
+    const Descriptor m_wake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    std::int64_t m_length = 0;
+    bool m_running = false;
+    // Shared with the thread that renders. A stop closes the gate and counts
+    // itself; the renderer then silences the synthesiser before its next
+    // block, after the last event that the player sent through the open gate.
+    std::atomic<bool> m_gateOpen{false};
+    std::atomic<unsigned> m_stops{0};
+    std::atomic<bool> m_endReleased{true};
+    std::atomic<int> m_tick{0};
+    unsigned m_stopsSeen = 0; // the renderer's own
+    bool m_reverbOff = false;
+
+    Owned<fluid_settings_t, delete_fluid_settings> m_settings{new_fluid_settings()};
+    Owned<fluid_synth_t, delete_fluid_synth> m_synth;
+    Owned<fluid_player_t, delete_fluid_player> m_player;
+    Owned<fluid_audio_driver_t, delete_fluid_audio_driver> m_driver; // any but PulseAudio
+    std::unique_ptr<PulseOutput> m_pulse;
+};
+
+int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, float* out[])
+{
+    auto* self = static_cast<Player*>(data);
+    fluid_synth_t* synth = self->m_synth.get();
     // fluid_synth_process adds to what the buffers hold.
     for (int i = 0; i < nout; ++i)
         std::fill_n(out[i], frames, 0.0f);
     for (int i = 0; i < nfx; ++i)
         std::fill_n(fx[i], frames, 0.0f);
     // A stop silences at once: no release, no reverb left ringing.
-    if (const unsigned stops = g_stops.load(); stops != stopsSeen) {
-        stopsSeen = stops;
-        fluid_synth_all_sounds_off(g_synth, -1);
-        fluid_synth_reverb_on(g_synth, -1, 0);
-        reverbOff = true;
+    if (const unsigned stops = self->m_stops.load(); stops != self->m_stopsSeen) {
+        self->m_stopsSeen = stops;
+        fluid_synth_all_sounds_off(synth, -1);
+        fluid_synth_reverb_on(synth, -1, 0);
+        self->m_reverbOff = true;
     }
-    if (reverbOff && g_gateOpen.load()) {
-        fluid_synth_reverb_on(g_synth, -1, 1);
-        reverbOff = false;
+    if (self->m_reverbOff && self->m_gateOpen.load()) {
+        fluid_synth_reverb_on(synth, -1, 1);
+        self->m_reverbOff = false;
     }
-    // A driver without buffers for the effects gets the reverb mixed in.
-    const int result = nfx > 0 ? fluid_synth_process(g_synth, frames, nfx, fx, nout, out)
-                               : fluid_synth_process(g_synth, frames, nout, out, nout, out);
+    // An output without buffers for the effects gets the reverb mixed in.
+    const int result = nfx > 0 ? fluid_synth_process(synth, frames, nfx, fx, nout, out)
+                               : fluid_synth_process(synth, frames, nout, out, nout, out);
     // At the end of a file FluidSynth's player releases nothing, and it goes
     // on playing while anything sounds: a note whose note-off the file lacks
     // would sound for ever. So the end releases every note, held by a pedal
-    // or not, as the last events are sent.
-    if (!g_endReleased.load() && g_tick.load() >= g_length) {
-        g_endReleased.store(true);
-        for (int channel = 0; channel < fluid_synth_count_midi_channels(g_synth); ++channel) {
-            fluid_synth_cc(g_synth, channel, 64, 0); // sustain
-            fluid_synth_cc(g_synth, channel, 66, 0); // sostenuto
+    // or not, as the last events are sent, and the end is told.
+    if (!self->m_endReleased.load() && self->m_tick.load() >= self->m_length) {
+        self->m_endReleased.store(true);
+        for (int channel = 0; channel < fluid_synth_count_midi_channels(synth); ++channel) {
+            fluid_synth_cc(synth, channel, 64, 0); // sustain
+            fluid_synth_cc(synth, channel, 66, 0); // sostenuto
         }
-        fluid_synth_all_notes_off(g_synth, -1);
+        fluid_synth_all_notes_off(synth, -1);
+        [[maybe_unused]] const int told = eventfd_write(self->m_wake.fd, 1);
     }
-    g_errorAt.store(0);
+    self->m_log.errorAt.store(0);
     return result;
 }
 
-// The first of the drivers that opens. Each is announced before it is tried
-// at the start, as the one that holds the player should its server never
-// answer.
-bool openOutput(bool announce)
+bool Player::openOutput(const std::string& driver)
 {
-    std::vector<std::string> tried;
-    for (const std::string& name : g_drivers) {
-        tried.push_back(name);
-        if (fluid_settings_setstr(g_settings, "audio.driver", name.c_str()) != FLUID_OK)
-            continue; // not built into this FluidSynth
-        if (announce)
-            say("wait serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
-                + " sekund (próbowano " + driverNames(tried) + ")");
-        g_errorAt.store(0);
-        if ((g_output = new_fluid_audio_driver2(g_settings, renderBlock, nullptr)))
-            return true;
+    m_log.errorAt.store(0);
+    if (driver == "pulseaudio") {
+        m_pulse = std::make_unique<PulseOutput>(m_settings.get(), renderBlock, this, m_wake.fd);
+        return !m_pulse->lost();
     }
-    return false;
+    if (fluid_settings_setstr(m_settings.get(), "audio.driver", driver.c_str()) == FLUID_OK)
+        m_driver.reset(new_fluid_audio_driver2(m_settings.get(), renderBlock, this));
+    return m_driver != nullptr;
 }
 
-void closeOutput()
-{
-    delete_fluid_audio_driver(std::exchange(g_output, nullptr)); // null: does nothing
-}
-
-bool outputGone()
-{
-    const Clock::rep at = g_errorAt.load();
-    return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) > kOutputGone;
-}
-
-// Everything up to the tune ready to sound; fails with why it cannot be.
-void build(const char* file, const std::string& bank, const std::vector<std::string>& settings)
+// Everything up to the tune ready to sound, or the problem that stops it.
+Player::Player(const char* file, const std::string& bank, std::vector<std::string> drivers,
+               const std::vector<std::string>& assignments)
+    : m_drivers(std::move(drivers))
 {
     std::vector<std::uint8_t> midi;
     try {
         midi = readTuneFile(file);
-        g_length = parseMidiFile(midi);
+        m_length = parseMidiFile(midi);
     } catch (const TuneError& e) {
-        fail(e.what());
+        throw Problem(e.what());
     }
-    if (!(g_settings = new_fluid_settings()))
-        fail(kNoSynth);
+    fluid_settings_t* settings = m_settings.get();
+    if (!settings || m_wake.fd < 0)
+        throw Problem("nie można uruchomić syntezatora FluidSynth");
     const std::pair<const char*, int> numbers[] = {
         // Only the presets the tune asks for are read from the bank, so a
         // large bank that a user installed does not slow the start.
@@ -167,128 +433,193 @@ void build(const char* file, const std::string& bank, const std::vector<std::str
         {"synth.polyphony", 64},
         {"synth.chorus.active", 0},
         // Large periods keep the audio thread's wake-ups (and its CPU) low;
-        // two of them keep what is still queued after a stop short (0.1 s).
+        // two of them are what the output holds queued.
         {"audio.period-size", 4096},
         {"audio.periods", 2},
     };
     for (const auto& [name, value] : numbers)
-        fluid_settings_setint(g_settings, name, value);
-    fluid_settings_setnum(g_settings, "synth.gain", kFluidGain);
-    for (const std::string& setting : settings) {
-        const std::size_t is = setting.find('=');
-        fluid_settings_setstr(g_settings, setting.substr(0, is).c_str(), setting.substr(is + 1).c_str());
-    }
-    g_synth = new_fluid_synth(g_settings);
-    if (!g_synth || !(g_player = new_fluid_player(g_synth)))
-        fail(kNoSynth);
+        fluid_settings_setint(settings, name, value);
+    fluid_settings_setnum(settings, "synth.gain", kFluidGain);
+    for (const std::string& assignment : assignments)
+        set(settings, assignment);
+    m_synth.reset(new_fluid_synth(settings));
+    if (m_synth)
+        m_player.reset(new_fluid_player(m_synth.get()));
+    if (!m_player)
+        throw Problem("nie można uruchomić syntezatora FluidSynth");
     fluid_player_set_playback_callback(
-        g_player, [](void*, fluid_midi_event_t* event) {
-            return g_gateOpen.load() ? fluid_synth_handle_midi_event(g_synth, event) : FLUID_OK;
-        }, nullptr);
-    fluid_player_set_tick_callback(g_player, [](void*, int tick) { return g_tick.store(tick), FLUID_OK; }, nullptr);
-    if (fluid_player_add_mem(g_player, midi.data(), midi.size()) != FLUID_OK)
-        fail("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
+        m_player.get(),
+        [](void* data, fluid_midi_event_t* event) {
+            auto* self = static_cast<Player*>(data);
+            return self->m_gateOpen.load() ? fluid_synth_handle_midi_event(self->m_synth.get(), event) : FLUID_OK;
+        },
+        this);
+    fluid_player_set_tick_callback(
+        m_player.get(), [](void* data, int tick) { return static_cast<Player*>(data)->m_tick.store(tick), FLUID_OK; },
+        this);
+    if (fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
+        throw Problem("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
     // The bank loads on a thread of lower priority, which the output's thread
     // does not inherit: nothing waits for it but the tune's first note, and
-    // it gives way to the window and its user.
+    // it gives way to the window and its user. What it leaves free in its
+    // own heap goes back to the system.
     bool loaded = false;
     std::thread([&] {
         setpriority(PRIO_PROCESS, 0, 10); // on Linux, of this thread alone
-        loaded = fluid_synth_sfload(g_synth, bank.c_str(), 1) != FLUID_FAILED;
+        loaded = fluid_synth_sfload(m_synth.get(), bank.c_str(), 1) != FLUID_FAILED;
+        malloc_trim(0);
     }).join();
     if (!loaded)
-        fail("FluidSynth nie może wczytać banku brzmień \u201E" + bank + "\u201D");
-    if (g_samplesOutside)
-        fail("bank brzmień \u201E" + bank + "\u201D jest uszkodzony: jego próbki wskazują poza dane próbek");
-    if (!g_drivers.empty() && !openOutput(true))
-        fail("nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(g_drivers) + ")");
+        throw Problem("FluidSynth nie może wczytać banku brzmień " + quoted(bank));
+    if (m_log.samplesOutside)
+        throw Problem("bank brzmień " + quoted(bank) + " jest uszkodzony: jego próbki wskazują poza dane próbek");
+    // Each output is announced before it is tried, as the one that holds the
+    // player should its server never answer.
+    std::vector<std::string> tried;
+    for (const std::string& driver : m_drivers) {
+        tried.push_back(driver);
+        say("wait serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
+            + " sekund (próbowano " + driverNames(tried) + ")");
+        if (openOutput(driver) && (!m_pulse || m_pulse->waitUntilPlaying())) {
+            m_driverName = driver;
+            break;
+        }
+        closeOutput();
+    }
+    if (!m_drivers.empty() && m_driverName.empty())
+        throw Problem("nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(m_drivers) + ")");
     say("ready");
 }
 
 // Nothing more is let through; a stop also silences what sounds.
-void stopPlayer(bool silence)
+void Player::stopPlayer(bool silence)
 {
-    g_gateOpen.store(false);
-    if (silence)
-        g_stops.fetch_add(1);
-    fluid_player_stop(g_player);
-    g_running = false;
+    m_gateOpen.store(false);
+    if (silence) {
+        m_stops.fetch_add(1);
+        flush();
+    }
+    fluid_player_stop(m_player.get());
+    m_running = false;
 }
 
 // What still sounds after the end dies away by itself, while FluidSynth's
 // player stays busy.
-void seeToTheEnd()
+void Player::seeToTheEnd()
 {
-    if (g_running && g_tick.load() >= g_length) {
+    if (m_running && m_tick.load() >= m_length) {
         stopPlayer(false);
-        say("end " + std::to_string(g_tick.load()));
+        say("end " + std::to_string(m_tick.load()));
     }
 }
 
-void perform(const std::string& command)
+void Player::perform(const std::string& command)
 {
-    if (command == "play" && !g_running) {
-        if (g_output && outputGone())
-            closeOutput();
-        // A play whose output does not open again comes to nothing.
-        if (g_drivers.empty() || g_output || openOutput(false)) {
-            g_endReleased.store(false);
-            g_gateOpen.store(true);
-            g_running = fluid_player_play(g_player) == FLUID_OK;
-            g_gateOpen.store(g_running);
+    if (command == "play") {
+        if (!m_running) {
+            // An output that does not open now is tried again while the tune
+            // plays.
+            if (!m_drivers.empty() && !outputOpen() && !openOutput(m_driverName))
+                closeOutput();
+            m_endReleased.store(false);
+            m_gateOpen.store(true);
+            m_running = fluid_player_play(m_player.get()) == FLUID_OK;
+            m_gateOpen.store(m_running);
+            flush();
         }
     } else if (command == "stop" || command == "rewind") {
         stopPlayer(true);
-        if (command == "rewind" && fluid_player_seek(g_player, 0) == FLUID_OK)
-            g_tick.store(0);
-    } else if (command.rfind("render ", 0) == 0 && g_drivers.empty()) {
+        if (command == "rewind" && fluid_player_seek(m_player.get(), 0) == FLUID_OK)
+            m_tick.store(0);
+    } else if (command.rfind("render ", 0) == 0 && m_drivers.empty()) {
         const int n = std::clamp(std::atoi(command.c_str() + 7), 0, 1 << 20);
         std::vector<float> frames(2 * static_cast<std::size_t>(n));
         float* out[] = {frames.data(), frames.data() + n};
-        renderBlock(nullptr, n, 0, nullptr, 2, out);
-        char* name = nullptr;
-        fluid_settings_dupstr(g_settings, "audio.file.name", &name);
-        if (std::FILE* file = name ? std::fopen(name, "wb") : nullptr) {
+        renderBlock(this, n, 0, nullptr, 2, out);
+        const std::string name = text(m_settings.get(), "audio.file.name");
+        if (std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "wb")) {
             std::fwrite(frames.data(), sizeof(float), frames.size(), file);
             std::fclose(file);
         }
-        fluid_free(name);
+    } else {
+        say("unknown " + command);
+        return;
     }
     seeToTheEnd();
-    say("done " + std::to_string(g_tick.load()) + (g_running ? " 1" : " 0"));
+    say("done " + std::to_string(m_tick.load()) + (m_running ? " 1" : " 0"));
+}
+
+void Player::run()
+{
+    std::string input;
+    Clock::time_point lastSound = Clock::now();
+    Clock::time_point retryAt = lastSound;
+    for (char buffer[512];;) {
+        // Awake only for what needs looking at: FluidSynth's drivers, and an
+        // output that is dying away, now and then; a lost output while the
+        // tune plays once a second; otherwise when told.
+        int timeout = -1;
+        if (m_driver || (outputOpen() && !m_running))
+            timeout = 100;
+        else if (m_running && !outputOpen() && !m_drivers.empty())
+            timeout = static_cast<int>(std::clamp<Clock::rep>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(retryAt - Clock::now()).count(), 0, 1000));
+        pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {m_wake.fd, POLLIN, 0}};
+        const int ready = poll(fds, 2, timeout);
+        const Clock::time_point now = Clock::now();
+        if (m_running)
+            lastSound = now;
+        if (ready > 0) {
+            eventfd_t told = 0;
+            if (fds[1].revents)
+                eventfd_read(m_wake.fd, &told);
+            if (fds[0].revents) {
+                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+                if (n <= 0)
+                    return;
+                input.append(buffer, static_cast<std::size_t>(n));
+                for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+                    perform(input.substr(0, end));
+            }
+        }
+        seeToTheEnd();
+        if (outputOpen() && ((m_pulse && m_pulse->lost()) || (m_driver && m_log.outputGone()))) {
+            closeOutput();
+            retryAt = now + kRetry;
+        }
+        if (outputOpen() && (m_running || fluid_synth_get_active_voice_count(m_synth.get()) > 0))
+            lastSound = now;
+        if (outputOpen() && now - lastSound > kIdleOutput)
+            closeOutput();
+        if (m_running && !outputOpen() && !m_drivers.empty() && now >= retryAt) {
+            if (!openOutput(m_driverName))
+                closeOutput();
+            retryAt = now + kRetry;
+        }
+    }
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc < 4)
+    std::vector<std::string> drivers;
+    std::istringstream names(argc > 3 ? argv[3] : "");
+    for (std::string driver; std::getline(names, driver, ',');)
+        drivers.push_back(driver);
+    const std::vector<std::string> assignments(argv + std::min(argc, 4), argv + argc);
+    if (argc < 4 || std::any_of(assignments.begin(), assignments.end(),
+                                [](const std::string& a) { return a.find('=') == std::string::npos; })) {
+        std::fputs(kUsage, stderr);
         return 2;
-    for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-        fluid_set_log_function(level, fluidLog, nullptr);
-    std::istringstream drivers(argv[3]);
-    for (std::string driver; std::getline(drivers, driver, ',');)
-        g_drivers.push_back(driver);
-    build(argv[1], argv[2], std::vector<std::string>(argv + 4, argv + argc));
-
-    std::string input;
-    Clock::time_point lastSound = Clock::now();
-    for (char buffer[512];;) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (poll(&in, 1, g_output ? 100 : -1) > 0) {
-            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            input.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
-                perform(input.substr(0, end));
-        }
-        seeToTheEnd();
-        if (g_output && (g_running || fluid_synth_get_active_voice_count(g_synth) > 0))
-            lastSound = Clock::now();
-        if (g_output && (outputGone() || Clock::now() - lastSound > kIdleOutput))
-            closeOutput();
     }
-    closeOutput();
-    _exit(0);
+    try {
+        Player(argv[1], argv[2], drivers, assignments).run();
+        return 0;
+    } catch (const Problem& e) {
+        say("problem " + std::string(e.what()));
+    } catch (const std::bad_alloc&) {
+        say("problem za mało pamięci");
+    }
+    return 1;
 }

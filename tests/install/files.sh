@@ -10,7 +10,7 @@ cd "$stage"
 
 expected="./usr/bin/Tarvik
 ./usr/bin/tarvik
-./usr/lib/tarvik/tarvik-tune
+./usr/libexec/tarvik/tarvik-tune
 ./usr/share/applications/org.example.tarvik.desktop
 ./usr/share/doc/tarvik/changelog.gz
 ./usr/share/doc/tarvik/copyright
@@ -40,7 +40,7 @@ expect_kind() {
     fi
 }
 expect_kind usr/bin/Tarvik '^ELF .* executable'
-expect_kind usr/lib/tarvik/tarvik-tune '^ELF .* executable'
+expect_kind usr/libexec/tarvik/tarvik-tune '^ELF .* executable'
 expect_kind usr/share/tarvik/muza.mid '^Standard MIDI data'
 for size in 32 48 128; do
     expect_kind usr/share/icons/hicolor/${size}x${size}/apps/tarvik.png "^PNG image data, $size x $size,"
@@ -53,7 +53,7 @@ for compressed in usr/share/doc/tarvik/changelog.gz usr/share/man/man1/Tarvik.1.
 done
 expect_kind usr/share/doc/tarvik/copyright 'text'
 
-for program in usr/bin/Tarvik usr/lib/tarvik/tarvik-tune; do
+for program in usr/bin/Tarvik usr/libexec/tarvik/tarvik-tune; do
     if ! [ -x "$program" ]; then
         echo "$program is not executable"
         status=1

@@ -3,6 +3,7 @@
 // file that the player would not play, and where a bare file name is looked
 // for.
 
+#include "tests/EachFunction.h"
 #include "tests/tune/DamagedBanks.h"
 #include "tests/tune/MidiTrack.h"
 #include "tests/tune/RenderedPlayers.h"
@@ -12,10 +13,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
@@ -588,51 +591,88 @@ void TestMediaPlayer::audioOutputProbe()
 
 void TestMediaPlayer::search_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("present"); // under the temporary folder
-    QTest::addColumn<QString>("found");       // relative to it; empty: none
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("program");      // the program's folder, under the temporary folder
+    QTest::addColumn<QByteArrayList>("present");  // under the temporary folder; "a -> b": a link
+    QTest::addColumn<QByteArray>("found");        // relative to it; empty: none
 
     // work/ is the working folder, app/bin/ holds the program file.
-    QTest::newRow("working folder") << "muza.mid" << QStringList{"work/muza.mid", "app/bin/muza.mid"} << "work/muza.mid";
-    QTest::newRow("beside the program")
-        << "muza.mid" << QStringList{"app/bin/muza.mid", "app/share/tarvik/muza.mid"} << "app/bin/muza.mid";
-    QTest::newRow("installed data folder")
-        << "muza.mid" << QStringList{"app/share/tarvik/muza.mid"} << "app/share/tarvik/muza.mid";
-    QTest::newRow("nowhere") << "muza.mid" << QStringList{"app/share/muza.mid", "work/other.mid"} << "";
-    QTest::newRow("a folder of that name is no file")
-        << "muza.mid" << QStringList{"work/muza.mid/", "app/bin/muza.mid"} << "app/bin/muza.mid";
-    QTest::newRow("name with a folder is taken as it is")
-        << "sub/muza.mid" << QStringList{"app/bin/sub/muza.mid", "work/sub/muza.mid"} << "work/sub/muza.mid";
+    const QByteArray bin = "app/bin";
+    QTest::newRow("working folder") << QByteArray("muza.mid") << bin
+                                    << QByteArrayList{"work/muza.mid", "app/bin/muza.mid"} << QByteArray("work/muza.mid");
+    QTest::newRow("beside the program") << QByteArray("muza.mid") << bin
+                                        << QByteArrayList{"app/bin/muza.mid", "app/share/tarvik/muza.mid"}
+                                        << QByteArray("app/bin/muza.mid");
+    QTest::newRow("installed data folder") << QByteArray("muza.mid") << bin
+                                           << QByteArrayList{"app/share/tarvik/muza.mid"}
+                                           << QByteArray("app/share/tarvik/muza.mid");
+    QTest::newRow("nowhere") << QByteArray("muza.mid") << bin << QByteArrayList{"app/share/muza.mid", "work/other.mid"}
+                             << QByteArray();
+    QTest::newRow("a folder of that name is no file") << QByteArray("muza.mid") << bin
+                                                      << QByteArrayList{"work/muza.mid/", "app/bin/muza.mid"}
+                                                      << QByteArray("app/bin/muza.mid");
+    QTest::newRow("name with a folder is taken as it is") << QByteArray("sub/muza.mid") << bin
+                                                          << QByteArrayList{"app/bin/sub/muza.mid", "work/sub/muza.mid"}
+                                                          << QByteArray("work/sub/muza.mid");
+    // Found, so that its read says why it cannot be read.
+    QTest::newRow("a loop of links") << QByteArray("muza.mid") << bin
+                                     << QByteArrayList{"work/muza.mid -> loop", "work/loop -> muza.mid", "app/bin/muza.mid"}
+                                     << QByteArray("work/muza.mid");
+    QTest::newRow("a link to nothing is no file") << QByteArray("muza.mid") << bin
+                                                  << QByteArrayList{"work/muza.mid -> gone", "app/bin/muza.mid"}
+                                                  << QByteArray("app/bin/muza.mid");
+    QTest::newRow("a program folder whose name is not UTF-8")
+        << QByteArray("muza.mid") << QByteArray("app\xff\xfe/bin") << QByteArrayList{"app\xff\xfe/share/tarvik/muza.mid"}
+        << QByteArray("app\xff\xfe/share/tarvik/muza.mid");
 }
 
 void TestMediaPlayer::search()
 {
-    QFETCH(QString, name);
-    QFETCH(QStringList, present);
-    QFETCH(QString, found);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, program);
+    QFETCH(QByteArrayList, present);
+    QFETCH(QByteArray, found);
 
-    const QDir root(m_dir->path());
-    root.mkpath("work");
-    root.mkpath("app/bin");
-    for (const QString& entry : present) {
-        if (entry.endsWith('/')) {
-            root.mkpath(entry);
-        } else {
-            root.mkpath(QFileInfo(root.filePath(entry)).path());
-            writeFile(root.filePath(entry), {'x'});
+    const QByteArray root = QFile::encodeName(m_dir->path()) + '/';
+    // Qt cannot name a folder that is not UTF-8, so cannot remove it either.
+    const auto cleanUp = qScopeGuard([&] {
+        for (const auto& entry : std::filesystem::directory_iterator(root.toStdString()))
+            std::filesystem::remove_all(entry.path());
+    });
+    for (QByteArray entry : present + QByteArrayList{"work/", program + '/'}) {
+        QByteArray target;
+        if (const qsizetype arrow = entry.indexOf(" -> "); arrow >= 0) {
+            target = entry.mid(arrow + 4);
+            entry.truncate(arrow);
+        }
+        const QByteArray path = root + entry;
+        // Each folder on the way, made byte for byte.
+        for (qsizetype at = root.size(); (at = path.indexOf('/', at + 1)) > 0;)
+            ::mkdir(path.left(at).constData(), 0700);
+        if (!target.isEmpty()) {
+            QCOMPARE(::symlink(target.constData(), path.constData()), 0);
+        } else if (!entry.endsWith('/')) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "x", 1), 1);
+            ::close(fd);
         }
     }
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(root.filePath("work"));
-    const QString result = findMediaFile(name, root.filePath("app/bin"));
-    const QString resolved = result.isEmpty() ? QString() : QFileInfo(result).canonicalFilePath();
+    QDir::setCurrent(m_dir->filePath("work"));
+    const QByteArray result = findMediaFile(name, root + program);
     QDir::setCurrent(previous);
 
-    if (found.isEmpty())
-        QCOMPARE(result, QString());
-    else
-        QCOMPARE(resolved, QFileInfo(root.filePath(found)).canonicalFilePath());
+    // Relative to the working folder, or absolute.
+    const QByteArray absolute = result.isEmpty() || result.startsWith('/') ? result : root + "work/" + result;
+    QCOMPARE(QDir::cleanPath(QString::fromLatin1(absolute)),
+             found.isEmpty() ? QString() : QDir::cleanPath(QString::fromLatin1(root + found)));
 }
 
-QTEST_GUILESS_MAIN(TestMediaPlayer)
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    TestMediaPlayer test;
+    return execEachFunction(&test, argc, argv);
+}
 #include "tst_media.moc"

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +45,8 @@ struct Loudness {
 };
 
 // Renders the open player for that long, in periods as an audio output does;
-// a player that renders nothing (it has failed) is silence.
+// a player that renders nothing (it has failed) is silence, and fails the
+// test.
 inline Loudness render(TMediaPlayer& engine, double seconds)
 {
     constexpr int kPeriod = 4096;
@@ -54,7 +56,9 @@ inline Loudness render(TMediaPlayer& engine, double seconds)
     for (int done = 0; done < frames; done += kPeriod) {
         const int n = std::min(kPeriod, frames - done);
         QFile::remove(renderedFile());
-        engine.render(n);
+        if (engine.isOpen() && !engine.render(n))
+            QTest::qFail("the tune's player was given up: it did not answer in time, or it ended", __FILE__,
+                         __LINE__);
         QFile file(renderedFile());
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         if (bytes.size() != n * 2 * qsizetype(sizeof(float)))
@@ -69,10 +73,11 @@ inline Loudness render(TMediaPlayer& engine, double seconds)
     return result;
 }
 
-// The open player, which renders once its bank is in.
+// The open player, which renders once its bank is in; one that is not open
+// fails the test.
 inline TMediaPlayer& loadedEngine(TMediaPlayer& player)
 {
     if (!player.isOpen())
-        qFatal("the player has no device");
+        QTest::qFail("the media player has no device", __FILE__, __LINE__);
     return player;
 }

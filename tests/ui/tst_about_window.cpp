@@ -1,6 +1,7 @@
 // The About window and the help command as the main window runs them.
 
 #include "platform/Application.h"
+#include "tests/EachFunction.h"
 #include "tests/platform/DesktopRecorder.h"
 #include "tests/tune/MidiTrack.h"
 #include "tests/tune/RenderedPlayers.h"
@@ -415,7 +416,7 @@ int main(int argc, char* argv[])
     // The program's own application object, as the program entry makes it.
     TApplication application(argc, argv);
     TestAboutWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return execEachFunction(&test, argc, argv);
 }
 
 #include "tst_about_window.moc"

@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "tune/Tune.h"
 #include "platform/MediaPlayer.h"
+#include "tests/EachFunction.h"
 #include "tests/platform/BoxWatcher.h"
 #include "tests/tune/DamagedBanks.h"
 #include "tests/tune/MidiTrack.h"
@@ -88,46 +89,105 @@ private:
     qint64 m_pid = 0;
 };
 
-// The loudness of what the sink plays during the next `seconds`, leaving out
-// the recorder's first quarter second.
-double recordedRms(double seconds)
+// What the sink plays during the next `seconds`, leaving out the recorder's
+// first quarter second. A recorder that records less fails the test (and
+// gives no samples).
+std::vector<float> recorded(double seconds)
 {
     QProcess recorder;
     recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=out.monitor"), QStringLiteral("--raw"),
                                              QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
                                              QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
-    if (!recorder.waitForStarted(5000))
-        qFatal("parec did not start");
     const qint64 skip = qint64(0.25 * 44100) * 8;
     const qint64 wanted = skip + qint64(seconds * 44100) * 8;
     QByteArray data;
     QElapsedTimer clock;
     clock.start();
-    while (data.size() < wanted && clock.elapsed() < qint64(seconds * 1000) + 5000) {
+    while (recorder.waitForStarted(5000) && data.size() < wanted && clock.elapsed() < qint64(seconds * 1000) + 5000) {
         recorder.waitForReadyRead(100);
         data += recorder.readAllStandardOutput();
         QCoreApplication::processEvents();
     }
     recorder.kill();
     recorder.waitForFinished();
-    if (data.size() < wanted)
-        qFatal("parec recorded only %lld bytes", static_cast<long long>(data.size()));
-
-    const qsizetype count = (wanted - skip) / 4;
-    std::vector<float> samples(static_cast<std::size_t>(count));
-    std::memcpy(samples.data(), data.constData() + skip, static_cast<std::size_t>(count) * 4);
-    double energy = 0;
-    for (const float s : samples)
-        energy += double(s) * s;
-    return std::sqrt(energy / double(count));
+    if (data.size() < wanted) {
+        QTest::qFail(qPrintable(QStringLiteral("parec recorded %1 bytes of %2 within %3 s")
+                                    .arg(data.size()).arg(wanted).arg(seconds + 5)),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>((wanted - skip) / 4));
+    std::memcpy(samples.data(), data.constData() + skip, samples.size() * 4);
+    return samples;
 }
 
+double rms(const float* samples, std::size_t count)
+{
+    double energy = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        energy += double(samples[i]) * samples[i];
+    return count > 0 ? std::sqrt(energy / double(count)) : std::nan("");
+}
+
+// The loudness of what the sink plays during the next `seconds`.
+double recordedRms(double seconds)
+{
+    const std::vector<float> samples = recorded(seconds);
+    return rms(samples.data(), samples.size());
+}
+
+// When the first audible quarter second comes within the next `seconds`,
+// or -1.
+double heardWithin(double seconds)
+{
+    const std::vector<float> samples = recorded(seconds);
+    constexpr std::size_t kQuarter = 44100 / 4 * 2;
+    for (std::size_t at = 0; at + kQuarter <= samples.size(); at += kQuarter / 5) {
+        if (rms(samples.data() + at, kQuarter) > kAudible)
+            return 0.25 + double(at) / (2 * 44100);
+    }
+    return -1;
+}
+
+// Waits up to `seconds` for the server to play a stream of the program's, as
+// it does once the tune's output has started.
+bool streamWithin(double seconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < qint64(seconds * 1000)) {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        if (pactl.waitForFinished(2000) && !pactl.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+double cpuOf(const QByteArray& stat)
+{
+    // utime and stime, the 14th and 15th fields, after the name in brackets.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+// The CPU time of this program and of the processes it has started (the
+// tune's player), in seconds.
 double cpuSeconds()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    double total = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!entry.front().isDigit() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        const qint64 pid = entry.toLongLong();
+        if (pid == QCoreApplication::applicationPid() || (fields.size() > 1 && fields[1].toLongLong() == QCoreApplication::applicationPid()))
+            total += cpuOf(stat);
+    }
+    return total;
 }
 
 } // namespace
@@ -141,6 +201,7 @@ private slots:
 
     void tuneHeardUntilUnticked();
     void serverRestartedWhileRunning();
+    void endOnTheSink();
     void lateFailures_data();
     void lateFailures();
     void serverHungAtStart();
@@ -159,6 +220,8 @@ private:
         QVERIFY(m_form->MediaPlayer1->isOpen());
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        // However busy the machine, the tune is listened to once it plays.
+        QVERIFY2(streamWithin(10), "the tune's stream did not reach the server within 10 s");
     }
 
     // A click on "Muzyka"; no box may come up.
@@ -511,39 +574,62 @@ void TestMusicPulse::tuneHeardUntilUnticked()
 }
 
 // The sound server goes away while the tune plays (a crash, an update) and
-// comes back: while it is gone the clicks report nothing and cost nothing;
-// once it is back, the next play is heard.
+// comes back 1.5 s later: while it is gone the clicks report nothing and
+// nothing retries in a loop; once it is back, the tune is heard again by
+// itself, with no click.
 void TestMusicPulse::serverRestartedWhileRunning()
 {
     start();
     QVERIFY(recordedRms(1.0) > kAudible);
 
+    QElapsedTimer gone;
+    gone.start();
     m_server->kill();
-    QTest::qWait(300);
     const double cpuBefore = cpuSeconds();
     clickMuzyka(false);
     clickMuzyka(true);
-    QTest::qWait(1500);
-    // Nothing retries in a loop while the server is away.
+    QTest::qWait(static_cast<int>(std::max<qint64>(1500 - gone.elapsed(), 0)));
     const double cpuWhileGone = cpuSeconds() - cpuBefore;
-    qInfo("CPU while the server was away: %.3f s in 1.5 s", cpuWhileGone);
+    qInfo("CPU of the program and its player while the server was away: %.3f s in 1.5 s", cpuWhileGone);
     QVERIFY2(cpuWhileGone < 0.4, qPrintable(QString::number(cpuWhileGone)));
 
     QVERIFY(m_server->start());
-    // The tick is on, but nothing plays on its own.
-    QVERIFY(recordedRms(0.5) < kSilence);
+    const double back = heardWithin(3.0);
+    qInfo("heard again %.2f s after the server came back", back);
+    QVERIFY2(back >= 0, "the tune was not heard within 3 s of the server's return");
+}
+
+// A short tune of the test's own, played to its end on the sink: silence
+// after it, "Muzyka" off changes nothing, on plays it again from its start.
+void TestMusicPulse::endOnTheSink()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    writeFile(folder.filePath("muza.mid"), steadyTune(1));
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    start();
+    TMediaPlayer* player = m_form->MediaPlayer1;
+    QVERIFY(player->length() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() == player->length(), 10000);
+    QTest::qWait(500); // the last note's release
+    const double after = recordedRms(1.0);
+    QVERIFY2(after < kSilence, qPrintable(QString::number(after)));
+
     clickMuzyka(false);
+    QVERIFY(recordedRms(0.5) < kSilence);
     clickMuzyka(true);
-    const double back = recordedRms(1.0);
-    qInfo("after the server came back: RMS %.5f", back);
-    QVERIFY2(back > kAudible, qPrintable(QString::number(back)));
+    const double again = heardWithin(1.0);
+    QVERIFY2(again >= 0, "the tune was not heard again after its end");
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() == player->length(), 10000);
+    QVERIFY(player->isOpen());
 }
 
 int main(int argc, char* argv[])
 {
     TApplication application(argc, argv);
     TestMusicPulse test;
-    return QTest::qExec(&test, argc, argv);
+    return execEachFunction(&test, argc, argv);
 }
 
 #include "tst_music_pulse.moc"

@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "tests/EachFunction.h"
 #include "tests/platform/BoxWatcher.h"
 #include "tests/tune/MidiTrack.h"
 #include "tests/tune/RenderedPlayers.h"
@@ -198,7 +199,7 @@ int main(int argc, char* argv[])
 {
     TApplication application(argc, argv);
     TestMusicWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return execEachFunction(&test, argc, argv);
 }
 
 #include "tst_music_window.moc"
