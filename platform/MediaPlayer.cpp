@@ -109,13 +109,16 @@ QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder
     return found == candidates.end() ? QByteArray() : *found;
 }
 
-// Killed at once: a player caught by a hung sound server would not end by
-// itself, and one that plays has nothing to save.
+// Its input closed, the player takes its synthesiser down and ends; one that
+// has not ended soon after (caught by a hung sound server) is killed: a
+// player has nothing to save.
 TMediaPlayer::Device::~Device()
 {
     if (process) {
         process->disconnect();
-        process->kill();
+        process->closeWriteChannel();
+        if (!process->waitForFinished(50))
+            process->kill();
         process->waitForFinished(100);
         process->deleteLater();
     }

@@ -79,11 +79,16 @@ std::optional<std::string> setting(const EngineOptions& options, const char* nam
     return std::nullopt;
 }
 
+// Whether a server may answer on the socket at path: not when nothing
+// listens there. A name longer than a socket's holds is cut, by the server
+// and its clients alike, by rules this does not follow: it may answer.
 bool listening(const std::string& path)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
+    if (path.size() >= sizeof address.sun_path)
+        return true;
+    if (path.empty())
         return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

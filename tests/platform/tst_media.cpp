@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,8 @@ private slots:
     void playIsAudibleStopIsSilent();
     void playAfterStopContinuesWhereItStopped();
     void endOfTheTune();
+    void tuneReplacedAfterTheOpen_data();
+    void tuneReplacedAfterTheOpen();
     void heldNoteEndsWithTheTune();
     void emptyTune();
     void firstNoteIsNotLostWhileTheBankLoads();
@@ -188,6 +191,47 @@ void TestMediaPlayer::endOfTheTune()
     QVERIFY2(std::abs(position - kTicksPerSecond / 2) <= kSlack, qPrintable(QString::number(position)));
     render(engine, 1.0);
     QCOMPARE(player.position(), player.length());
+}
+
+// The tune's file replaced after the open (by a longer tune, renamed over it
+// or written into it): what plays is what the open checked, so its end is
+// where the open found it, and the rewind rule holds.
+void TestMediaPlayer::tuneReplacedAfterTheOpen_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("another file renamed over it") << false;
+    QTest::newRow("written over in place") << true;
+}
+
+void TestMediaPlayer::tuneReplacedAfterTheOpen()
+{
+    QFETCH(bool, inPlace);
+    TMediaPlayer player;
+    player.FileName = write("tune.mid", steadyTune(1));
+    player.Open();
+    if (inPlace)
+        writeFile(player.FileName, steadyTune(60));
+    else
+        QVERIFY(std::rename(QFile::encodeName(write("long.mid", steadyTune(60))).constData(),
+                            QFile::encodeName(player.FileName).constData()) == 0);
+    TMediaPlayer& engine = loadedEngine(player);
+    QCOMPARE(player.length(), kTicksPerSecond);
+
+    player.Play();
+    render(engine, 1.5);
+    QCOMPARE(player.position(), player.length());
+    render(engine, 1.5);
+    QVERIFY(render(engine, 1.0).peak < kSilence);
+    // Off and on: the whole tune again, to its end, then silence; off.
+    player.Stop();
+    player.Play();
+    QVERIFY(render(engine, 0.5).rms > kAudible);
+    render(engine, 1.0);
+    QCOMPARE(player.position(), player.length());
+    render(engine, 1.5);
+    QVERIFY(render(engine, 1.0).peak < kSilence);
+    player.Stop();
+    QVERIFY(render(engine, 1.0).peak < kSilence);
 }
 
 // A note whose note-off the file lacks (an organ, which never decays by
@@ -523,7 +567,8 @@ void TestMediaPlayer::constructsThePlayerRefuses()
 void TestMediaPlayer::audioOutputProbe_data()
 {
     QTest::addColumn<QStringList>("drivers");
-    QTest::addColumn<QString>("runtimeSocket");   // under XDG_RUNTIME_DIR: "listening", "stale", ""
+    QTest::addColumn<QString>("runtimeSocket");   // under XDG_RUNTIME_DIR: "listening", "stale", "" (or
+                                                  // "too long": a runtime folder whose socket's name would be cut)
     QTest::addColumn<QString>("pulseServer");     // PULSE_SERVER; %1: the temporary folder
     QTest::addColumn<QString>("serverSetting");   // audio.pulseaudio.server; %1 as above
     QTest::addColumn<QString>("guess");
@@ -532,6 +577,10 @@ void TestMediaPlayer::audioOutputProbe_data()
     QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "maybe";
     QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << "none";
     QTest::newRow("no server") << pulse << "" << "" << "" << "none";
+    QTest::newRow("a runtime folder too long for a socket's name")
+        << pulse << "too long" << "" << "" << "maybe";
+    QTest::newRow("PULSE_SERVER too long for a socket's name")
+        << pulse << "" << "unix:%1/" + QString(120, 'x') + "/native" << "" << "maybe";
     QTest::newRow("PULSE_SERVER names the server")
         << pulse << "" << "unix:%1/other/native" << "" << "maybe";
     QTest::newRow("PULSE_SERVER names one that is not there")
@@ -566,7 +615,9 @@ void TestMediaPlayer::audioOutputProbe()
 
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QByteArray savedServer = qgetenv("PULSE_SERVER");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir->path()));
+    const QString runtime = runtimeSocket == "too long" ? root.filePath(QString(110, 'r')) : m_dir->path();
+    QVERIFY(QDir().mkpath(runtime + "/pulse"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     if (pulseServer.isEmpty())
         qunsetenv("PULSE_SERVER");
     else

@@ -6,7 +6,11 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +22,41 @@ private slots:
     void bankNamedToThePlayer();
     void damagedBank_data();
     void damagedBank();
+    void interface_data();
+    void interface();
+    void settingsTakeEffect_data();
+    void settingsTakeEffect();
 };
+
+namespace {
+
+struct Run {
+    QString out;
+    QString errors;
+    int status = -1;
+};
+
+// The player program as the media player starts it, told `input` and then
+// its input closed; it has to end by itself (under the sanitizers, it then
+// checks itself for leaks, and says so in its status).
+Run runPlayer(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess player;
+    player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune", arguments);
+    if (!player.waitForStarted(10000))
+        return {QString(), QStringLiteral("did not start"), -1};
+    player.write(input);
+    player.closeWriteChannel();
+    if (!player.waitForFinished(30000)) {
+        player.kill();
+        player.waitForFinished();
+        return {QString::fromUtf8(player.readAllStandardOutput()), QStringLiteral("did not end within 30 s"), -1};
+    }
+    return {QString::fromUtf8(player.readAllStandardOutput()), QString::fromUtf8(player.readAllStandardError()),
+            player.exitStatus() == QProcess::NormalExit ? player.exitCode() : -1};
+}
+
+} // namespace
 
 // The program names its bank to the player; it is the one FluidSynth would
 // choose by itself, so a user's choice of the system's bank holds.
@@ -76,14 +114,114 @@ void TestPlayer::damagedBank()
 
     // The player program, as the media player starts it: it builds the
     // engine and says that it is ready, or what keeps it from playing.
-    QProcess player;
-    player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune",
-                 {dir.filePath("tune.mid"), bank, QString()});
-    QVERIFY(player.waitForStarted());
-    player.closeWriteChannel();
-    QVERIFY(player.waitForFinished(30000));
-    const QByteArray said = player.readAllStandardOutput();
-    QCOMPARE(QString::fromUtf8(said), late.isEmpty() ? QStringLiteral("ready\n") : "problem " + late.arg(bank) + "\n");
+    const Run run = runPlayer({dir.filePath("tune.mid"), bank, QString()});
+    QCOMPARE(run.out, late.isEmpty() ? QStringLiteral("ready\n") : "problem " + late.arg(bank) + "\n");
+    QCOMPARE(run.status, late.isEmpty() ? 0 : 1);
+}
+
+// What the player says and how it ends, for its arguments and commands: a
+// failure with a non-zero status after its problem, wrong arguments with a
+// usage line, a setting FluidSynth does not take as a problem, a command it
+// does not know not answered as done.
+void TestPlayer::interface_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // %1: the tune, %2: the system's bank
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("errors"); // what its standard error starts with; empty: nothing
+    QTest::addColumn<int>("status");
+
+    const QStringList plain{"%1", "%2", ""};
+    QTest::newRow("ready until its input closes") << plain << QByteArray() << "ready\n" << "" << 0;
+    QTest::newRow("commands answered") << plain << QByteArray("play\nstop\n") << "ready\ndone 0 1\ndone 0 0\n" << "" << 0;
+    QTest::newRow("a command it does not know") << plain << QByteArray("pause\nplay\n")
+                                                << "ready\nunknown pause\ndone 0 1\n" << "" << 0;
+    QTest::newRow("a missing tune") << QStringList{"/nonexistent/tune.mid", "%2", ""} << QByteArray()
+                                    << "problem nie ma takiego pliku\n" << "" << 1;
+    QTest::newRow("a missing bank") << QStringList{"%1", "/nonexistent/bank.sf2", ""} << QByteArray()
+                                    << "problem FluidSynth nie może wczytać banku brzmień „/nonexistent/bank.sf2”\n" << "" << 1;
+    const QString usage = QStringLiteral("Użycie: tarvik-tune PLIK BANK WYJŚCIA");
+    QTest::newRow("too few arguments") << QStringList{"%1", "%2"} << QByteArray() << "" << usage << 2;
+    QTest::newRow("a setting without a value") << plain + QStringList{"synth.gain"} << QByteArray() << "" << usage << 2;
+    QTest::newRow("a setting FluidSynth does not have")
+        << plain + QStringList{"synth.loudness=1"} << QByteArray()
+        << "problem FluidSynth nie ma ustawienia „synth.loudness”\n" << "" << 1;
+    QTest::newRow("a number that is no number")
+        << plain + QStringList{"synth.gain=loud"} << QByteArray()
+        << "problem FluidSynth nie przyjmuje ustawienia „synth.gain=loud”\n" << "" << 1;
+    QTest::newRow("a number out of its range")
+        << plain + QStringList{"synth.polyphony=0"} << QByteArray()
+        << "problem FluidSynth nie przyjmuje ustawienia „synth.polyphony=0”\n" << "" << 1;
+    QTest::newRow("settings of each type taken")
+        << plain + QStringList{"synth.gain=0.5", "synth.polyphony=32", "audio.file.name=/dev/null"} << QByteArray()
+        << "ready\n" << "" << 0;
+}
+
+void TestPlayer::interface()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, out);
+    QFETCH(QString, errors);
+    QFETCH(int, status);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath("tune.mid"), steadyTune(1));
+    for (QString& argument : arguments)
+        argument.replace("%1", dir.filePath("tune.mid")).replace("%2", QString::fromStdString(EngineOptions{}.soundBank));
+    const Run run = runPlayer(arguments, input);
+    QCOMPARE(run.out, out);
+    if (errors.isEmpty())
+        QCOMPARE(run.errors, QString());
+    else
+        QVERIFY2(run.errors.startsWith(errors), qPrintable(run.errors));
+    QCOMPARE(run.status, status);
+}
+
+// Settings of every type reach FluidSynth: a gain of 0 renders silence, a
+// sample rate changes how many samples a second of the tune takes.
+void TestPlayer::settingsTakeEffect_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("audible");
+    QTest::addColumn<int>("ticksInHalfASecond");
+
+    QTest::newRow("as the program plays it") << "" << true << 480;
+    QTest::newRow("gain 0") << "synth.gain=0" << false << 480;
+    QTest::newRow("sample rate halved") << "synth.sample-rate=22050" << true << 960;
+}
+
+void TestPlayer::settingsTakeEffect()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, audible);
+    QFETCH(int, ticksInHalfASecond);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.filePath("tune.mid"), steadyTune(5));
+    QStringList arguments{dir.filePath("tune.mid"), QString::fromStdString(EngineOptions{}.soundBank), QString(),
+                          "audio.file.name=" + dir.filePath("out.raw")};
+    if (!setting.isEmpty())
+        arguments << setting;
+    // Half a second at 44100 frames a second, in blocks as an output renders.
+    const Run run = runPlayer(arguments, "play\n" + QByteArray("render 4410\n").repeated(5));
+    QCOMPARE(run.status, 0);
+    const QStringList answers = run.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(answers.size(), 7);
+    const int tick = answers.last().split(' ')[1].toInt();
+    QVERIFY2(std::abs(tick - ticksInHalfASecond) <= 40, qPrintable(answers.last()));
+
+    QFile rendered(dir.filePath("out.raw"));
+    QVERIFY(rendered.open(QIODevice::ReadOnly));
+    const QByteArray bytes = rendered.readAll();
+    QCOMPARE(bytes.size(), qsizetype(2 * 4410 * sizeof(float)));
+    float peak = 0;
+    for (qsizetype i = 0; i < bytes.size() / qsizetype(sizeof(float)); ++i)
+        peak = std::max(peak, std::fabs(reinterpret_cast<const float*>(bytes.constData())[i]));
+    // Below -120 dBFS: what a gain of 0 leaves.
+    QVERIFY2(audible ? peak > 0.02f : peak < 1e-6f, qPrintable(QString::number(peak)));
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)
