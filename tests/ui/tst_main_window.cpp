@@ -258,9 +258,9 @@ void TestMainWindow::evaluations_data()
     QTest::newRow("six bands: green, blue, red, silver, violet, grey")
         << QStringList{"zi", "n", "cze", "sr", "f", "sz"} << false << QStringList{}
         << kR44 + "5.62  ohm\n" + kT + "+/- 0.1%\n" + kK + "+/- 1% ppm/K\n";
-    QTest::newRow("grey multiplier: its box, then the lines")
+    QTest::newRow("grey multiplier: its box, then the lines, no resistance")
         << QStringList{"cze", "cze", "sz", "zł", "bra", "bra"} << false << QStringList{"Zły kolor paska 3"}
-        << kR43 + "0  ohm\n" + kT + "+/- 5%\n";
+        << kR43 + "\n" + kT + "+/- 5%\n";
     QTest::newRow("comma separator: yellow, violet, gold")
         << QStringList{"ż", "f", "zł", "bra", "bra", "bra"} << true << QStringList{}
         << kR43 + "4,7 ohm\n" + kT3 + "\n";
