@@ -56,6 +56,7 @@ private slots:
     void evaluations();
     void choiceFromTheOpenList();
     void completionInASelector();
+    void startTextReplacedAfterClickOrClosedList();
     void shortcutsWinOverTextFields_data();
     void shortcutsWinOverTextFields();
     void enterAndEscape();
@@ -343,13 +344,44 @@ void TestMainWindow::completionInASelector()
     QCOMPARE(selector(2)->currentText(), QStringLiteral("Czerwony"));
 
     // After the unselected start text nothing matches.
-    QLineEdit* field = selector(3)->lineEdit();
-    clickOn(field, QPoint(field->width() - 2, field->height() / 2));
+    pressKey(m_form, Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), selector(3));
-    QVERIFY(!field->hasSelectedText());
+    pressKey(m_form, Qt::Key_End);
+    QVERIFY(!selector(3)->lineEdit()->hasSelectedText());
     typeText(m_form, QStringLiteral("cz"));
     QCOMPARE(selector(3)->currentIndex(), -1);
     QCOMPARE(selector(3)->currentText(), QStringLiteral("WYBIERZcz"));
+}
+
+void TestMainWindow::startTextReplacedAfterClickOrClosedList()
+{
+    // A click into band 1's field, inside the start text.
+    QLineEdit* field = selector(1)->lineEdit();
+    memo()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), memo());
+    clickOn(field, QPoint(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("WYB")), field->height() / 2));
+    QTRY_COMPARE(QApplication::focusWidget(), selector(1));
+    typeText(m_form, QStringLiteral("cz"));
+    QCOMPARE(selector(1)->currentIndex(), 0);
+    QCOMPARE(selector(1)->currentText(), QStringLiteral("Czarny"));
+
+    // Band 2's list opened and closed again.
+    pressKey(m_form, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), selector(2));
+    pressKey(m_form, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(selector(2)->view()->isVisible());
+    pressKey(selector(2)->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!selector(2)->view()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), selector(2));
+    typeText(m_form, QStringLiteral("zi"));
+    QCOMPARE(selector(2)->currentIndex(), 5);
+    QCOMPARE(selector(2)->currentText(), QStringLiteral("Zielony"));
+
+    // A chosen colour is text to edit: a click puts the cursor in it.
+    clickOn(field, QPoint(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("Cz")), field->height() / 2));
+    QTRY_COMPARE(QApplication::focusWidget(), selector(1));
+    QVERIFY(!field->hasSelectedText());
+    QCOMPARE(field->cursorPosition(), 2);
 }
 
 void TestMainWindow::shortcutsWinOverTextFields_data()
