@@ -62,7 +62,7 @@ private slots:
     void enterAndEscape();
     void tabOrder();
     void typedTextReplacedByNextOk();
-    void smallerWindowScrolls();
+    void fixedSizeWhereItFits();
     void maximisedByTheWindowManagerComesBack();
     void closingFromTheMenuEndsAtOnce();
     void qtTextsArePolish();
@@ -484,18 +484,19 @@ void TestMainWindow::typedTextReplacedByNextOk()
     QCOMPARE(memo()->toPlainText(), kR43 + "1000 ohm\n" + kT3 + "\n");
 }
 
-void TestMainWindow::smallerWindowScrolls()
+void TestMainWindow::fixedSizeWhereItFits()
 {
+    // The screen (800 x 600) has room for it: its size is fixed, so that
+    // window managers offer no maximise, and nothing scrolls.
+    QCOMPARE(m_form->minimumSize(), m_form->size());
+    QCOMPARE(m_form->maximumSize(), m_form->size());
+    const QSize laidOut = m_form->size();
+    m_form->resize(300, 150);
+    QCOMPARE(m_form->size(), laidOut);
     auto* area = control<QScrollArea>("ClientArea");
     QVERIFY(!area->horizontalScrollBar()->isVisible());
     QVERIFY(!area->verticalScrollBar()->isVisible());
-    const QRect memoBefore = memo()->geometry();
-    m_form->resize(300, 150);
-    QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
-    QVERIFY(area->verticalScrollBar()->isVisible());
-    QCOMPARE(memo()->geometry(), memoBefore);
-    QCOMPARE(control<QWidget>("Panel1")->geometry(), QRect(288, 8, 297, 129));
-    QCOMPARE(control<QWidget>("ClientContents")->size(), QSize(588, 230));
+    QCOMPARE(area->viewport()->size(), QSize(588, 230));
 }
 
 void TestMainWindow::maximisedByTheWindowManagerComesBack()
