@@ -43,7 +43,7 @@ HelpWindow::HelpWindow(QWidget* parent, const QWidget* keepClear)
 
 void HelpWindow::showOnTop()
 {
-    // Where it was left after that.
+    // Placed the first time; after that it opens where it was left.
     if (!m_placed) {
         m_placed = true;
         placeBesideParent();

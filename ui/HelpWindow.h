@@ -10,7 +10,7 @@ class QTextEdit;
 // Esc closes it; shown again, the same window comes to the front. It first
 // opens beside its parent's window where the screen has room, else where it
 // covers the least of it, and not over `keepClear` (a part of that window)
-// where it can help it.
+// where any place can.
 class HelpWindow : public QDialog {
     Q_OBJECT
 
