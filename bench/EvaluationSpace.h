@@ -47,8 +47,10 @@ inline const std::vector<double>& writtenResistances()
             {
                 if (text.rfind("Opór-", 0) != 0)
                     return;
+                // The label alone, where a wrong colour leaves no resistance.
                 const auto start = text.find_first_not_of(' ', text.find('-') + 1);
-                values.push_back(std::strtod(text.c_str() + start, nullptr));
+                if (start != std::string::npos)
+                    values.push_back(std::strtod(text.c_str() + start, nullptr));
             }
         } collector;
         forEachSelection([&collector](const TBandSelection& b) { EvaluateBands(b, collector, "."); });

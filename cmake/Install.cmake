@@ -20,6 +20,30 @@ set(_debian ${PROJECT_SOURCE_DIR}/debian)
 # from debian/; a plain install puts in the same files itself.
 option(TARVIK_INSTALL_DEBIAN_DOCS "Install the copyright file and the compressed changelog" ON)
 
+# debian/changelog is the one record of releases, in Debian's format: the
+# package carries it compressed, and its latest entry gives the release of
+# the AppStream file and the date of the manual page. Those two are written
+# as they are installed (cmake/ReleaseFiles.cmake, which reads the entry with
+# dpkg-parsechangelog and checks that it names this version): configuring
+# and building need neither the entry nor dpkg-dev, and take the version
+# from project(). They are installed first: where the entry is wrong, or
+# dpkg-dev missing, the install stops before it has put anything in place.
+find_program(TARVIK_GZIP gzip REQUIRED)
+install(CODE "
+    set(TARVIK_CHANGELOG [[${_debian}/changelog]])
+    set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+    set(TARVIK_HOMEPAGE [[${TARVIK_HOMEPAGE}]])
+    set(TARVIK_SCREENSHOT_URL [[${TARVIK_SCREENSHOT_URL}]])
+    set(TARVIK_METAINFO_IN [[${_packaging}/${TARVIK_APPSTREAM_ID}.metainfo.xml.in]])
+    set(TARVIK_METAINFO_NAME [[${TARVIK_APPSTREAM_ID}.metainfo.xml]])
+    set(TARVIK_MANPAGE_IN [[${_packaging}/Tarvik.1]])
+    set(TARVIK_RELEASE_DIR [[${CMAKE_BINARY_DIR}/packaging/release]])
+    set(TARVIK_METAINFO_DEST [[${CMAKE_INSTALL_DATADIR}/metainfo]])
+    set(TARVIK_MAN_DEST [[${CMAKE_INSTALL_MANDIR}/man1]])
+    set(TARVIK_GZIP [[${TARVIK_GZIP}]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/ReleaseFiles.cmake]])
+")
+
 # Our own libraries are static and the rest are the system's: the installed
 # program needs no library search path of its own (Qt's project setup would
 # give it $ORIGIN/../lib).
@@ -54,60 +78,27 @@ install(FILES ${TARVIK_TUNE} DESTINATION ${_data_dir})
 
 install(FILES ${_packaging}/${TARVIK_APPSTREAM_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-# debian/changelog is the one record of releases, in Debian's format: the
-# package carries it compressed, and its latest entry, as dpkg-parsechangelog
-# (dpkg-dev) reads it, gives the release of the AppStream file and the date of
-# the manual page: its day in UTC, as SOURCE_DATE_EPOCH is in a package build.
-# It has to name the version being built.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${_debian}/changelog ${_debian}/copyright)
-find_program(TARVIK_DPKG_PARSECHANGELOG dpkg-parsechangelog REQUIRED)
-execute_process(COMMAND ${TARVIK_DPKG_PARSECHANGELOG} -l ${_debian}/changelog
-                OUTPUT_VARIABLE _changelog ERROR_VARIABLE _changelog_error RESULT_VARIABLE _changelog_status)
-if(NOT _changelog_status EQUAL 0 OR NOT _changelog MATCHES "^Source: tarvik\n")
-    message(FATAL_ERROR "debian/changelog: the latest entry is not one for tarvik ${_changelog_error}")
-endif()
-string(REGEX MATCH "\nVersion: ([^\n]*)" _ "${_changelog}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "debian/changelog: the latest entry is for version ${CMAKE_MATCH_1}, "
-                        "the project is version ${PROJECT_VERSION}: add an entry for it")
-endif()
-string(REGEX MATCH "\nTimestamp: ([0-9]+)" _ "${_changelog}")
-set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} ${CMAKE_MATCH_1})
-string(TIMESTAMP TARVIK_RELEASE_DATE "%Y-%m-%d" UTC)
-set(ENV{SOURCE_DATE_EPOCH} ${_saved_epoch})
-
-configure_file(${_packaging}/${TARVIK_APPSTREAM_ID}.metainfo.xml.in
-               ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/${TARVIK_APPSTREAM_ID}.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-
 # The documents Debian asks of every package, in the package's own folder
 # (not the project's name, which GNUInstallDirs would take): the licence in
 # Debian's machine-readable copyright format (debian/copyright, which says
-# what LICENSE says), the changelog and the manual page compressed as Debian
-# wants them, the same bytes on every build (gzip -n: no name, no time).
+# what LICENSE says) and the changelog compressed as Debian wants it, the
+# same bytes on every build (gzip -n: no name, no time).
 set(_docs ${CMAKE_BINARY_DIR}/packaging/doc)
 set(_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tarvik)
 if(TARVIK_INSTALL_DEBIAN_DOCS)
     install(FILES ${_debian}/copyright DESTINATION ${_doc_dir})
 endif()
 
-find_program(TARVIK_GZIP gzip REQUIRED)
-configure_file(${_packaging}/Tarvik.1 ${_docs}/man/Tarvik.1 @ONLY)
-add_custom_command(OUTPUT ${_docs}/changelog.gz ${_docs}/man/Tarvik.1.gz
+add_custom_command(OUTPUT ${_docs}/changelog.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${_debian}/changelog ${_docs}/changelog
     COMMAND ${TARVIK_GZIP} -9nf ${_docs}/changelog
-    COMMAND ${TARVIK_GZIP} -9nkf ${_docs}/man/Tarvik.1
-    DEPENDS ${_debian}/changelog ${_docs}/man/Tarvik.1
-    COMMENT "Compressing the changelog and the manual page"
+    DEPENDS ${_debian}/changelog
+    COMMENT "Compressing the changelog"
     VERBATIM)
-add_custom_target(tarvik_docs ALL DEPENDS ${_docs}/changelog.gz ${_docs}/man/Tarvik.1.gz)
+add_custom_target(tarvik_docs ALL DEPENDS ${_docs}/changelog.gz)
 if(TARVIK_INSTALL_DEBIAN_DOCS)
     install(FILES ${_docs}/changelog.gz DESTINATION ${_doc_dir})
 endif()
-install(FILES ${_docs}/man/Tarvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The lower-case command has its manual page under its own name too.
 install(FILES ${_links}/tarvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 

@@ -158,10 +158,18 @@ void EvaluateBands(const TBandSelection& selection, TEvaluationOutput& output,
             reportInvalid(coefficient.status, 6, output);
         }
 
-        const int digits = threeDigits ? b[0] * 100 + b[1] * 10 + b[2] : b[0] * 10 + b[1];   // N
-        const double multiplier = thirdIsDigit ? factor.value : 0;                          // M
-        const std::string number = formatGeneral(digits * multiplier, separatorOrPoint(decimalSeparator));
-        output.AddResultLine((threeDigits ? resistance44 : resistance43)(number, count == 3 ? kUnitThreeBand : kUnit));
+        // A wrong colour on the multiplier band, or a third digit that is
+        // none, leaves no resistance to write: its line is the label alone,
+        // as the tolerance's is after a wrong tolerance colour. A "0" there
+        // would read as the answer.
+        Line& resistance = threeDigits ? resistance44 : resistance43;
+        if (thirdIsDigit && factor.status != LookupStatus::InvalidColour) {
+            const int digits = threeDigits ? b[0] * 100 + b[1] * 10 + b[2] : b[0] * 10 + b[1];   // N
+            const std::string number = formatGeneral(digits * factor.value, separatorOrPoint(decimalSeparator));
+            output.AddResultLine(resistance(number, count == 3 ? kUnitThreeBand : kUnit));
+        } else {
+            output.AddResultLine(resistance());
+        }
         output.AddResultLine(count == 3 ? toleranceThreeBand() : tolerance(textOf(toleranceEntry)));
         if (count == 6)
             output.AddResultLine(temperature(textOf(coefficient)));

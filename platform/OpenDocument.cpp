@@ -1,5 +1,7 @@
 #include "platform/OpenDocument.h"
 
+#include "platform/BusyCursor.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -16,6 +19,12 @@
 namespace {
 
 const QString kFileScheme = QStringLiteral("file");
+
+// How long the busy cursor waits for the launcher's answer. xdg-open answered
+// a type that nothing opens in up to 4 s on a busy machine; on a bare window
+// manager it answers an opened file only when the program it started ends,
+// so its silence is no longer read as work the user waits for.
+constexpr int kAnswerAwaitedMs = 5000;
 
 // What openDocument asks to be done should the desktop fail the document it
 // is handing over; the launcher takes it within that same call.
@@ -58,22 +67,28 @@ public slots:
         // file (3: no application for its type). It is waited for off the
         // window's thread: the process tells its end through the event loop.
         auto* process = new QProcess(this);
+        const QPointer<BusyCursor> busy = new BusyCursor(process);
+        QTimer::singleShot(kAnswerAwaitedMs, busy, &QObject::deleteLater);
         process->setProgram(launcher);
         // One argument, as Qt passes it: no shell sees the name.
         process->setArguments({QString::fromUtf8(url.toEncoded())});
         process->setStandardInputFile(QProcess::nullDevice());
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
-        connect(process, &QProcess::finished, this, [process, unopened](int code, QProcess::ExitStatus status) {
+        // The cursor is busy until the answer, and over what the answer
+        // brings (the program's own help).
+        connect(process, &QProcess::finished, this, [process, unopened, busy](int code, QProcess::ExitStatus status) {
             process->deleteLater();
             if (code != 0 || status != QProcess::NormalExit)
                 unopened();
+            delete busy;
         });
-        connect(process, &QProcess::errorOccurred, this, [process, unopened](QProcess::ProcessError error) {
+        connect(process, &QProcess::errorOccurred, this, [process, unopened, busy](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart)
                 return;
             process->deleteLater();
             unopened();
+            delete busy;
         });
         process->start();
     }

@@ -14,7 +14,9 @@ class QString;
 // Where the desktop turns out to have nothing to open it with (no launcher,
 // or the launcher ends with a failure, as xdg-open does for a type that no
 // application takes), `unopened` runs later, from the event loop, unless
-// `context` has gone by then. The call itself never waits for the launcher.
+// `context` has gone by then. The call itself never waits for the launcher;
+// the busy cursor shows while it has not answered (5 s at most), and while
+// `unopened` runs.
 bool openDocument(const QString& fileName, QObject* context = nullptr,
                   std::function<void()> unopened = {});
 

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace {
@@ -12,29 +13,36 @@ constexpr int kVisibleItems = 8;
 
 class SelectorBehaviour : public QObject {
 public:
-    explicit SelectorBehaviour(QComboBox* comboBox)
+    SelectorBehaviour(QComboBox* comboBox, const QString& startText)
         : QObject(comboBox)
         , m_comboBox(comboBox)
         , m_field(comboBox->lineEdit())
+        , m_startText(startText)
     {
         QObject::connect(comboBox->lineEdit(), &QLineEdit::textChanged, this,
                          [this](const QString& text) { dropStaleSelection(text); });
+        // Mouse events go to the field itself.
+        m_field->installEventFilter(this);
     }
 
 protected:
     // The combo box hands its key and focus events to its field directly
     // (not through the field's filters), so they are watched on the combo box.
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_field)
+            return fieldMouseEvent(event);
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPressed(static_cast<QKeyEvent*>(event));
         case QEvent::FocusIn: {
             // Qt selects the field's text only when the focus comes by Tab;
             // coming back to the window (or to a box's end) selects it as well,
-            // so that typing at once replaces it.
+            // so that typing at once replaces it. So does the list closing
+            // over the start text, which is no colour to edit.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason)
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::OtherFocusReason
+                || (reason == Qt::PopupFocusReason && holdsStartText()))
                 m_comboBox->lineEdit()->selectAll();
             return false;
         }
@@ -57,6 +65,32 @@ protected:
     }
 
 private:
+    // The start text is no choice and nothing to edit: while the field holds
+    // it, the left button leaves it all selected instead of placing the
+    // cursor in it or selecting a part, so that the first letter typed
+    // replaces it. (The keys still move in it: after End, typing adds.)
+    bool fieldMouseEvent(QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            break;
+        default:
+            return false;
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton) || !holdsStartText())
+            return false;
+        m_field->selectAll();
+        return true;
+    }
+
+    bool holdsStartText() const
+    {
+        return m_comboBox->currentIndex() < 0 && m_field && m_field->text() == m_startText;
+    }
+
     bool keyPressed(QKeyEvent* event)
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -116,6 +150,7 @@ private:
 
     QComboBox* m_comboBox;
     QPointer<QLineEdit> m_field;
+    const QString m_startText;
     bool m_updating = false;
 };
 
@@ -133,5 +168,5 @@ void makeSelector(QComboBox* comboBox, const QStringList& items, const QString& 
     comboBox->addItems(items);
     comboBox->setCurrentIndex(-1);
     comboBox->setEditText(startText);
-    comboBox->installEventFilter(new SelectorBehaviour(comboBox));
+    comboBox->installEventFilter(new SelectorBehaviour(comboBox, startText));
 }

@@ -12,6 +12,9 @@ class QComboBox;
 //   that character) is compared, without regard to case, with the beginnings
 //   of the items; the first that matches is selected and the field shows its
 //   text, the part not typed selected;
+// - while the field holds startText, a click or a drag of the left button in
+//   it, and the closing of the list, leave the whole of it selected, so that
+//   the first letter typed replaces it (the keys still move the cursor in it);
 // - the selected index is the item last chosen from the list or completed to,
 //   as long as the field still holds its text (without regard to case); any
 //   other text leaves no item selected;

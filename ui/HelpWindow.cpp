@@ -7,12 +7,14 @@
 
 #include <QApplication>
 #include <QHideEvent>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-HelpWindow::HelpWindow(QWidget* parent)
+HelpWindow::HelpWindow(QWidget* parent, const QWidget* keepClear)
     : QDialog(parent)
     , m_text(new QTextEdit(this))
+    , m_keepClear(keepClear)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setWindowTitle(QStringLiteral("Tarvik — pomoc"));
@@ -41,12 +43,34 @@ HelpWindow::HelpWindow(QWidget* parent)
 
 void HelpWindow::showOnTop()
 {
+    // Placed the first time; after that it opens where it was left.
+    if (!m_placed) {
+        m_placed = true;
+        placeBesideParent();
+    }
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
     m_text->setFocus(Qt::OtherFocusReason);
+}
+
+void HelpWindow::placeBesideParent()
+{
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!main || !main->isVisible())
+        return;
+    const QScreen* screen = main->screen();
+    if (!screen)
+        return;
+    // Not shown yet, it has no frame of its own: the main window's tells
+    // what the window manager puts around a window.
+    const QRect mainFrame = main->frameGeometry();
+    const QSize frameSize = size() + mainFrame.size() - main->size();
+    const QRect keepClear = m_keepClear ? QRect(m_keepClear->mapToGlobal(QPoint(0, 0)), m_keepClear->size()) : QRect();
+    // A window's place is its frame's: the frame goes where it is put.
+    move(frameBeside(frameSize, mainFrame, keepClear, screen->availableGeometry()).topLeft());
 }
 
 void HelpWindow::hideEvent(QHideEvent* event)

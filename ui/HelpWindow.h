@@ -7,12 +7,15 @@ class QTextEdit;
 
 // The program's own help: a window of its own, titled "Tarvik — pomoc",
 // read-only, scrolling and resizable, that does not hold up the main window.
-// Esc closes it; shown again, the same window comes to the front.
+// Esc closes it; shown again, the same window comes to the front. It first
+// opens beside its parent's window where the screen has room, else where it
+// covers the least of it, and not over `keepClear` (a part of that window)
+// where any place can.
 class HelpWindow : public QDialog {
     Q_OBJECT
 
 public:
-    explicit HelpWindow(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr, const QWidget* keepClear = nullptr);
 
     // Shows the window, or brings it to the front when it is up, with the
     // text ready for reading (focused, so a screen reader starts on it).
@@ -22,5 +25,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeBesideParent();
+
     QTextEdit* m_text;
+    const QWidget* m_keepClear;
+    bool m_placed = false;
 };

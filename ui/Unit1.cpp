@@ -3,6 +3,7 @@
 
 #include "evaluation/BandColours.h"
 #include "platform/Announcement.h"
+#include "platform/BusyCursor.h"
 #include "platform/Handlers.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MenuShortcuts.h"
@@ -63,10 +64,13 @@ TForm1::TForm1(QWidget* parent)
     substituteMissingFaces();
     ui->setupUi(this);
 
-    makeSizeableWithoutMaximise(this);
+    makeWithoutMaximise(this);
     resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
     move(kPlace);
-    keepOnScreen(this);
+    // Its size is fixed where it fits the screen (window managers then offer
+    // no maximise); where it has to be made smaller, its contents scroll and
+    // it stays sizeable.
+    keepOnScreen(this, Sizing::FixedWhereItFits);
 
     const QStringList digitColours = itemTexts(kDigitColourList);
     const QStringList fullColours = itemTexts(kFullColourList);
@@ -155,10 +159,13 @@ void TForm1::Help1Click()
 {
     // The bare name: the help file is looked for in the working directory.
     // Where there is none, or the desktop has nothing to open it with, the
-    // program's own help shows.
+    // program's own help shows. The cursor is busy until one or the other
+    // has answered (openDocument keeps it so while its launcher runs).
+    const BusyCursor busy;
     const auto ownHelp = [this] {
+        const BusyCursor building;
         if (!m_help)
-            m_help = new HelpWindow(this);
+            m_help = new HelpWindow(this, ui->Panel_1pasek);
         m_help->showOnTop();
     };
     if (!openDocument(QStringLiteral("help.hlp"), this, ownHelp))

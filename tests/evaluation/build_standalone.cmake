@@ -20,7 +20,7 @@ line:Opór-${pad43}4,7 ohm
 line:Tolerancja-${pad34}+/- 20%
 clear
 notice:Zły kolor paska 3
-line:Opór-${pad43}0  ohm
+line:Opór-${pad43}
 line:Tolerancja-${pad35}+/- 5%
 ")
 if(NOT result EQUAL 0 OR NOT printed STREQUAL expected)

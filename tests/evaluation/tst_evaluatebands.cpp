@@ -81,26 +81,27 @@ TEST(EvaluateBands, Shapes)
 TEST(EvaluateBands, WrongColours)
 {
     const std::vector<Case> cases = {
+        // No resistance can be read: its line is the label alone.
         {"grey multiplier, four bands", {Red, Red, Grey, Gold, NoBand, NoBand}, ".",
-         {"clear", wrong(3), kR43 + "0  ohm", kT + "+/- 5%"}},
-        {"white multiplier, three bands", {Red, Red, White, NoBand, NoBand, NoBand}, ".",
-         {"clear", wrong(3), kR43 + "0 ohm", kT3}},
+         {"clear", wrong(3), kR43, kT + "+/- 5%"}},
+        {"white multiplier, three bands", {Red, Red, White, NoBand, NoBand, NoBand}, ",",
+         {"clear", wrong(3), kR43, kT3}},
         {"black tolerance", {Red, Red, Red, Black, NoBand, NoBand}, ".",
          {"clear", wrong(4), kR43 + "2200  ohm", kT}},
         {"both bands of four wrong, in band order", {Red, Red, Grey, Yellow, NoBand, NoBand}, ".",
-         {"clear", wrong(3), wrong(4), kR43 + "0  ohm", kT}},
+         {"clear", wrong(3), wrong(4), kR43, kT}},
         {"grey multiplier, five bands", {Red, Red, Red, Grey, Brown, NoBand}, ".",
-         {"clear", wrong(4), kR44 + "0  ohm", kT + "+/- 1%"}},
+         {"clear", wrong(4), kR44, kT + "+/- 1%"}},
         {"white multiplier, six bands", {Red, Red, Red, White, Brown, Black}, ".",
-         {"clear", wrong(4), kR44 + "0  ohm", kT + "+/- 1%", kK + "+/- 250% ppm/K"}},
+         {"clear", wrong(4), kR44, kT + "+/- 1%", kK + "+/- 250% ppm/K"}},
         {"wrong tolerance, five bands", {Red, Red, Red, Black, Grey, NoBand}, ".",
          {"clear", wrong(5), kR44 + "222  ohm", kT}},
         {"orange coefficient", {Brown, Black, Black, Brown, Brown, Orange}, ".",
          {"clear", wrong(6), kR44 + "1000  ohm", kT + "+/- 1%", kK}},
         {"silver digit, five bands", {Brown, Black, Silver, Black, Brown, NoBand}, ".",
-         {"clear", wrong(3), kR44 + "0  ohm", kT + "+/- 1%"}},
+         {"clear", wrong(3), kR44, kT + "+/- 1%"}},
         {"gold digit, six bands, every band wrong in order", {White, White, Gold, Grey, Yellow, Gold}, ".",
-         {"clear", wrong(3), wrong(4), wrong(5), wrong(6), kR44 + "0  ohm", kT, kK}},
+         {"clear", wrong(3), wrong(4), wrong(5), wrong(6), kR44, kT, kK}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(evaluate(c.bands, c.separator), c.events) << c.name;
@@ -164,27 +165,32 @@ TEST(EvaluateBands, KeepsNothingBetweenCalls)
     EvaluateBands({Yellow, Violet, Red, Gold, NoBand, NoBand}, first);
     RecordingOutput second;
     EvaluateBands({Red, Red, Grey, Yellow, NoBand, NoBand}, second);
-    EXPECT_EQ(second.events, (std::vector<std::string>{"clear", wrong(3), wrong(4), kR43 + "0  ohm", kT}));
+    EXPECT_EQ(second.events, (std::vector<std::string>{"clear", wrong(3), wrong(4), kR43, kT}));
 }
 
 // The resistance line of every selection the six selectors can make (bands
-// 1 and 2 from -1 to "Brak", bands 3 to 6 likewise), against a model of the
-// steps that forms the product in extended precision and writes it the slow
-// way: the lines must be the same to the letter.
+// 1 and 2 from -1 to "Brak", bands 3 to 6 likewise), with a point and with a
+// comma, against a model of the steps that forms the product in extended
+// precision and writes it the slow way: the lines must be the same to the
+// letter.
 TEST(EvaluateBands, EverySelectionAsInExtendedPrecision)
 {
     // Bands 1 and 2 give N from -11 to 99, bands 1 to 3 from -111 to 1001;
     // the texts of N x M by N and by the multiplier's band index (-1 to 12).
     constexpr int kLowestN = -111;
-    std::vector<std::array<std::string, 14>> numberText(1001 - kLowestN + 1);
-    for (int n = kLowestN; n <= 1001; ++n) {
-        for (int index = -1; index <= NoBand; ++index) {
-            const bool found = index >= 0 && index < 12 && kExtendedFactors[index];
-            const long double factor = found ? *kExtendedFactors[index] : 0.0L;
-            numberText[n - kLowestN][index + 1] = expectedText(n * factor, ",", Ties::Up);
+    using Texts = std::vector<std::array<std::string, 14>>;
+    auto numberTexts = [](const char* separator) {
+        Texts texts(1001 - kLowestN + 1);
+        for (int n = kLowestN; n <= 1001; ++n) {
+            for (int index = -1; index <= NoBand; ++index) {
+                const bool found = index >= 0 && index < 12 && kExtendedFactors[index];
+                const long double factor = found ? *kExtendedFactors[index] : 0.0L;
+                texts[n - kLowestN][index + 1] = expectedText(n * factor, separator, Ties::Up);
+            }
         }
-    }
-    auto expectedLine = [&](const TBandSelection& b) -> std::optional<std::string> {
+        return texts;
+    };
+    auto expectedLine = [](const TBandSelection& b, const Texts& numberText) -> std::optional<std::string> {
         auto absent = [&b](int band) { return b[band - 1] == (band <= 2 ? NoBand12 : NoBand); };
         if (absent(1) || absent(2) || absent(3))
             return std::nullopt;
@@ -195,14 +201,15 @@ TEST(EvaluateBands, EverySelectionAsInExtendedPrecision)
             if (!absent(band))
                 return std::nullopt;
         }
-        if (count <= 4) {
-            const std::string& number = numberText[b[0] * 10 + b[1] - kLowestN][b[2] + 1];
-            return kR43.substr(5) + number + (count == 3 ? " ohm" : "  ohm");
-        }
-        // Silver and gold are no digit on band 3: the multiplier stays 0.
-        const int multiplierBand = b[2] == Silver || b[2] == Gold ? -1 : b[3];
-        const std::string& number = numberText[b[0] * 100 + b[1] * 10 + b[2] - kLowestN][multiplierBand + 1];
-        return kR44.substr(5) + number + "  ohm";
+        // Grey and white have no factor; silver and gold on band 3 of five
+        // or six bands are no digit: then there is no resistance to write.
+        const int multiplier = count <= 4 ? b[2] : b[3];
+        const bool known = multiplier != Grey && multiplier != White && (count <= 4 || (b[2] != Silver && b[2] != Gold));
+        const std::string label = (count <= 4 ? kR43 : kR44).substr(5);
+        if (!known)
+            return label;
+        const int n = count <= 4 ? b[0] * 10 + b[1] : b[0] * 100 + b[1] * 10 + b[2];
+        return label + numberText[n - kLowestN][multiplier + 1] + (count == 3 ? " ohm" : "  ohm");
     };
 
     class ResistanceLine : public TEvaluationOutput {
@@ -216,16 +223,20 @@ TEST(EvaluateBands, EverySelectionAsInExtendedPrecision)
                 line = text;
         }
     } output;
-    TBandSelection b{};
-    for (b[0] = -1; b[0] <= NoBand12; ++b[0])
-        for (b[1] = -1; b[1] <= NoBand12; ++b[1])
-            for (b[2] = -1; b[2] <= NoBand; ++b[2])
-                for (b[3] = -1; b[3] <= NoBand; ++b[3])
-                    for (b[4] = -1; b[4] <= NoBand; ++b[4])
-                        for (b[5] = -1; b[5] <= NoBand; ++b[5]) {
-                            output.line.reset();
-                            EvaluateBands(b, output, ",");
-                            ASSERT_EQ(output.line, expectedLine(b))
-                                << b[0] << ' ' << b[1] << ' ' << b[2] << ' ' << b[3] << ' ' << b[4] << ' ' << b[5];
-                        }
+    for (const char* separator : {".", ","}) {
+        const Texts numberText = numberTexts(separator);
+        TBandSelection b{};
+        for (b[0] = -1; b[0] <= NoBand12; ++b[0])
+            for (b[1] = -1; b[1] <= NoBand12; ++b[1])
+                for (b[2] = -1; b[2] <= NoBand; ++b[2])
+                    for (b[3] = -1; b[3] <= NoBand; ++b[3])
+                        for (b[4] = -1; b[4] <= NoBand; ++b[4])
+                            for (b[5] = -1; b[5] <= NoBand; ++b[5]) {
+                                output.line.reset();
+                                EvaluateBands(b, output, separator);
+                                ASSERT_EQ(output.line, expectedLine(b, numberText))
+                                    << b[0] << ' ' << b[1] << ' ' << b[2] << ' ' << b[3] << ' ' << b[4] << ' '
+                                    << b[5] << " with '" << separator << "'";
+                            }
+    }
 }

@@ -117,6 +117,8 @@ private slots:
     void selectorStartsWithNoChoice();
     void selectorCompletion_data();
     void selectorCompletion();
+    void selectorStartTextTakesTheFirstLetter_data();
+    void selectorStartTextTakesTheFirstLetter();
     void selectorChoiceFromListAndEdits();
     void selectorEnterAddsNothing();
     void selectorShowsBeginningAfterFocusLeaves();
@@ -422,8 +424,9 @@ void TestPlatformCore::selectorCompletion()
         QTRY_COMPARE(QApplication::focusWidget(), selector);
         QCOMPARE(selector->lineEdit()->selectedText(), QStringLiteral("WYBIERZ"));
     } else {
-        clickOn(selector->lineEdit(), QPoint(selector->lineEdit()->width() - 2, selector->lineEdit()->height() / 2));
+        selector->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), selector);
+        pressKey(selector, Qt::Key_End);
         QVERIFY(!selector->lineEdit()->hasSelectedText());
         QCOMPARE(selector->lineEdit()->cursorPosition(), 7);
     }
@@ -433,6 +436,89 @@ void TestPlatformCore::selectorCompletion()
     QCOMPARE(selector->currentText(), text);
     QCOMPARE(selector->lineEdit()->selectedText(), selected);
     QCOMPARE(selector->count(), kColours.size());
+}
+
+enum class Entry { ClickFromAnotherControl, ClickIntoTheFocusedField, DragInTheField, ListClosedWithEsc,
+                    ListOfUnselectedTextClosed, ListOpenedByItsButtonClosed };
+
+void TestPlatformCore::selectorStartTextTakesTheFirstLetter_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("click into the field") << Entry::ClickFromAnotherControl << "cz" << 0 << "Czarny";
+    QTest::newRow("click into the field that has the focus") << Entry::ClickIntoTheFocusedField << "cz" << 0 << "Czarny";
+    QTest::newRow("drag across part of it") << Entry::DragInTheField << "ż" << 4 << "Żółty";
+    QTest::newRow("Alt+Down, Esc") << Entry::ListClosedWithEsc << "zi" << 5 << "Zielony";
+    QTest::newRow("End, Alt+Down, Esc") << Entry::ListOfUnselectedTextClosed << "b" << 1 << "Brązowy";
+    QTest::newRow("the list's button, Esc") << Entry::ListOpenedByItsButtonClosed << "n" << 6 << "Niebieski";
+}
+
+void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QString, typed);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* selector = new QComboBox(&window);
+    layout->addWidget(before);
+    layout->addWidget(selector);
+    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
+    showAndActivate(&window);
+    QLineEdit* field = selector->lineEdit();
+    // Within the start text, after its third letter; and past its end.
+    const QPoint inside(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("WYB")), field->height() / 2);
+    const QPoint end(field->width() - 2, field->height() / 2);
+    const auto closeList = [selector](auto open) {
+        open();
+        QTRY_VERIFY(selector->view()->isVisible());
+        pressKey(selector->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!selector->view()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), selector);
+    };
+    if (entry == Entry::ClickFromAnotherControl || entry == Entry::DragInTheField) {
+        before->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+    } else {
+        selector->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), selector);
+    }
+    switch (entry) {
+    case Entry::ClickFromAnotherControl:
+    case Entry::ClickIntoTheFocusedField:
+        clickOn(field, inside);
+        break;
+    case Entry::DragInTheField:
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&window, end));
+        QTest::mouseMove(window.windowHandle(), field->mapTo(&window, inside));
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&window, inside));
+        break;
+    case Entry::ListClosedWithEsc:
+        closeList([selector] { pressKey(selector, Qt::Key_Down, Qt::AltModifier); });
+        break;
+    case Entry::ListOfUnselectedTextClosed:
+        pressKey(selector, Qt::Key_End);
+        QVERIFY(!field->hasSelectedText());
+        closeList([selector] { pressKey(selector, Qt::Key_Down, Qt::AltModifier); });
+        break;
+    case Entry::ListOpenedByItsButtonClosed:
+        closeList([selector, &window] {
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              selector->mapTo(&window, QPoint(selector->width() - 4, selector->height() / 2)));
+        });
+        break;
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), selector);
+    QCOMPARE(field->selectedText(), QStringLiteral("WYBIERZ"));
+    typeText(selector, typed);
+    QCOMPARE(selector->currentIndex(), index);
+    QCOMPARE(selector->currentText(), text);
 }
 
 void TestPlatformCore::selectorChoiceFromListAndEdits()

@@ -3,6 +3,8 @@
 #include "tests/platform/DesktopRecorder.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,8 @@ private slots:
     void quietLauncherGetsTheUrlAsOneArgument();
     void unopenedWhenTheDesktopCannotOpenIt_data();
     void unopenedWhenTheDesktopCannotOpenIt();
+    void busyCursorUntilTheLauncherAnswers_data();
+    void busyCursorUntilTheLauncherAnswers();
 
 private:
     DesktopRecorder m_desktop;
@@ -269,6 +273,64 @@ void TestOpenDocument::unopenedWhenTheDesktopCannotOpenIt()
     // Once only.
     QTest::qWait(100);
     QCOMPARE(told, unopened ? 1 : 0);
+}
+
+void TestOpenDocument::busyCursorUntilTheLauncherAnswers_data()
+{
+    QTest::addColumn<QString>("launcher");
+    QTest::addColumn<bool>("unopened");
+    QTest::addColumn<int>("busyAtMostMs");
+
+    QTest::newRow("opened after a while") << QStringLiteral("sleep 0.5; exit 0") << false << 3000;
+    QTest::newRow("nothing to open it with, after a while") << QStringLiteral("sleep 0.5; exit 3") << true << 3000;
+    // As xdg-open that waits for the program it started: the busy cursor
+    // goes after 5 s all the same.
+    QTest::newRow("no answer") << QStringLiteral("exec sleep 8") << false << 6500;
+}
+
+void TestOpenDocument::busyCursorUntilTheLauncherAnswers()
+{
+    QFETCH(QString, launcher);
+    QFETCH(bool, unopened);
+    QFETCH(int, busyAtMostMs);
+
+    QTemporaryDir launcherFolder;
+    QTemporaryDir directory;
+    QVERIFY(launcherFolder.isValid() && directory.isValid());
+    QFile script(QDir(launcherFolder.path()).filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n" + launcher.toUtf8() + '\n');
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    // Before the system's, which its sleep needs.
+    qputenv("PATH", launcherFolder.path().toUtf8() + ':' + path);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    keepDesktopLauncherQuiet();
+    const auto restoreHandler = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    QVERIFY(QDir::setCurrent(directory.path()));
+    QFile file(QStringLiteral("help.hlp"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const auto busy = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::BusyCursor;
+    };
+    bool busyWhenTold = false;
+    int told = 0;
+    QVERIFY(openDocument(QStringLiteral("help.hlp"), this, [&] {
+        ++told;
+        busyWhenTold = busy();
+    }));
+    QVERIFY(busy());
+    QTest::qWait(300);
+    QVERIFY2(busy(), "while the launcher runs");
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), busyAtMostMs);
+    QCOMPARE(told, unopened ? 1 : 0);
+    // What the failure brings (the program's own help) comes under it.
+    QCOMPARE(busyWhenTold, unopened);
 }
 
 QTEST_MAIN(TestOpenDocument)

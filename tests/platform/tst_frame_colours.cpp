@@ -16,6 +16,8 @@ class TestFrameColours : public QObject {
 private slots:
     void frameToFit_data();
     void frameToFit();
+    void frameBeside_data();
+    void frameBeside();
     void contrastRatio_data();
     void contrastRatio();
     void readableOn_data();
@@ -64,6 +66,47 @@ void TestFrameColours::frameToFit()
     QFETCH(QSize, smallest);
     QFETCH(QRect, expected);
     QCOMPARE(::frameToFit(frame, area, smallest), expected);
+}
+
+void TestFrameColours::frameBeside_data()
+{
+    QTest::addColumn<QRect>("other");
+    QTest::addColumn<QRect>("keepClear");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("expected");
+
+    // The help window's frame beside the main window's, as the main window
+    // is laid out, with its bands on the left.
+    const QSize help(568, 508);
+    const QRect main(166, 107, 596, 282);
+    const QRect bands(170, 160, 201, 217);
+    QTest::newRow("room to the right") << main << bands << QRect(0, 0, 1920, 1080) << QRect(QPoint(762, 107), help);
+    QTest::newRow("1280 x 1024: below") << main << bands << QRect(0, 0, 1280, 1024) << QRect(QPoint(166, 389), help);
+    QTest::newRow("room to the left only")
+        << main.translated(834, 0) << bands.translated(834, 0) << QRect(0, 0, 1920, 1080) << QRect(QPoint(432, 107), help);
+    QTest::newRow("above, below a panel")
+        << main.translated(0, 560) << bands.translated(0, 560) << QRect(0, 30, 1280, 994) << QRect(QPoint(166, 159), help);
+    // 1024 x 768: no room beside it.
+    QTest::newRow("no room: the least of it covered, the bands clear")
+        << main << bands << QRect(0, 0, 1024, 768) << QRect(QPoint(456, 260), help);
+    QTest::newRow("no place clear of the bands: the least covered")
+        << main.translated(234, 0) << bands.translated(234, 0) << QRect(0, 0, 1024, 768) << QRect(QPoint(0, 260), help);
+    QTest::newRow("the least covered is over the kept part: another place")
+        << main.translated(134, 0) << QRect(304, 160, 150, 217) << QRect(0, 0, 1024, 860) << QRect(QPoint(456, 352), help);
+    QTest::newRow("second screen to the right")
+        << main.translated(1280, 0) << bands.translated(1280, 0) << QRect(1280, 0, 1280, 1024)
+        << QRect(QPoint(1446, 389), help);
+    QTest::newRow("larger than the area: its top left corner in it")
+        << main << bands << QRect(0, 0, 512, 384) << QRect(QPoint(0, 0), help);
+}
+
+void TestFrameColours::frameBeside()
+{
+    QFETCH(QRect, other);
+    QFETCH(QRect, keepClear);
+    QFETCH(QRect, area);
+    QFETCH(QRect, expected);
+    QCOMPARE(::frameBeside(expected.size(), other, keepClear, area), expected);
 }
 
 void TestFrameColours::contrastRatio_data()

@@ -1,6 +1,7 @@
 // The About window and the help command as the main window runs them.
 
 #include "platform/Application.h"
+#include "platform/OpenDocument.h"
 #include "tests/EachFunction.h"
 #include "tests/platform/DesktopRecorder.h"
 #include "tests/tune/MidiTrack.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -59,6 +61,8 @@ private slots:
     void helpAsksForTheWorkingDirectorysFile();
     void helpWithoutFileShowsItsOwn_data();
     void helpWithoutFileShowsItsOwn();
+    void helpShowsTheBusyCursorUntilAnswered_data();
+    void helpShowsTheBusyCursorUntilAnswered();
 
 private:
     // Runs whileOpen inside the About window's message loop once it is up,
@@ -409,6 +413,73 @@ void TestAboutWindow::helpWithoutFileShowsItsOwn()
     whileAboutIsOpen([] {});
     pressKey(Form1, Qt::Key_A, Qt::ControlModifier);
     QVERIFY(m_aboutRan);
+}
+
+void TestAboutWindow::helpShowsTheBusyCursorUntilAnswered_data()
+{
+    QTest::addColumn<QString>("launcher");   // empty: no help file to hand over
+    QTest::addColumn<bool>("ownHelp");
+
+    QTest::newRow("no help file") << QString() << true;
+    QTest::newRow("nothing to open it with, after a while") << QStringLiteral("sleep 0.5; exit 3") << true;
+    QTest::newRow("opened by the desktop, after a while") << QStringLiteral("sleep 0.5; exit 0") << false;
+}
+
+void TestAboutWindow::helpShowsTheBusyCursorUntilAnswered()
+{
+    QFETCH(QString, launcher);
+    QFETCH(bool, ownHelp);
+
+    // The desktop's launcher on the PATH, heard as the program hears it.
+    QTemporaryDir launcherFolder;
+    QVERIFY(launcherFolder.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    if (!launcher.isEmpty()) {
+        QFile script(QDir(launcherFolder.path()).filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + launcher.toUtf8() + '\n');
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", launcherFolder.path().toUtf8() + ':' + path);
+        writeFile(QStringLiteral("help.hlp"), {});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    keepDesktopLauncherQuiet();
+
+    const auto busy = [] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::BusyCursor;
+    };
+    // What the cursor is as the help window shows.
+    struct ShowWatch : QObject {
+        std::function<bool()> busy;
+        int shown = 0;
+        bool busyWhenShown = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<HelpWindow*>(watched)) {
+                ++shown;
+                busyWhenShown = busy();
+            }
+            return false;
+        }
+    } watch;
+    watch.busy = busy;
+    qApp->installEventFilter(&watch);
+
+    pressKey(Form1, Qt::Key_H, Qt::ControlModifier);
+    if (!launcher.isEmpty()) {
+        QVERIFY2(busy(), "right after Ctrl+H");
+        QTest::qWait(200);
+        QVERIFY2(busy(), "while the launcher runs");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 3000);
+    QCOMPARE(watch.shown, ownHelp ? 1 : 0);
+    QCOMPARE(watch.busyWhenShown, ownHelp);
+    const auto* help = Form1->findChild<HelpWindow*>();
+    QCOMPARE(help && help->isVisible(), ownHelp);
+    QCOMPARE(m_strayBoxes, QStringList());
 }
 
 int main(int argc, char* argv[])

@@ -56,12 +56,13 @@ private slots:
     void evaluations();
     void choiceFromTheOpenList();
     void completionInASelector();
+    void startTextReplacedAfterClickOrClosedList();
     void shortcutsWinOverTextFields_data();
     void shortcutsWinOverTextFields();
     void enterAndEscape();
     void tabOrder();
     void typedTextReplacedByNextOk();
-    void smallerWindowScrolls();
+    void fixedSizeWhereItFits();
     void maximisedByTheWindowManagerComesBack();
     void closingFromTheMenuEndsAtOnce();
     void qtTextsArePolish();
@@ -258,9 +259,9 @@ void TestMainWindow::evaluations_data()
     QTest::newRow("six bands: green, blue, red, silver, violet, grey")
         << QStringList{"zi", "n", "cze", "sr", "f", "sz"} << false << QStringList{}
         << kR44 + "5.62  ohm\n" + kT + "+/- 0.1%\n" + kK + "+/- 1% ppm/K\n";
-    QTest::newRow("grey multiplier: its box, then the lines")
+    QTest::newRow("grey multiplier: its box, then the lines, no resistance")
         << QStringList{"cze", "cze", "sz", "zł", "bra", "bra"} << false << QStringList{"Zły kolor paska 3"}
-        << kR43 + "0  ohm\n" + kT + "+/- 5%\n";
+        << kR43 + "\n" + kT + "+/- 5%\n";
     QTest::newRow("comma separator: yellow, violet, gold")
         << QStringList{"ż", "f", "zł", "bra", "bra", "bra"} << true << QStringList{}
         << kR43 + "4,7 ohm\n" + kT3 + "\n";
@@ -343,13 +344,44 @@ void TestMainWindow::completionInASelector()
     QCOMPARE(selector(2)->currentText(), QStringLiteral("Czerwony"));
 
     // After the unselected start text nothing matches.
-    QLineEdit* field = selector(3)->lineEdit();
-    clickOn(field, QPoint(field->width() - 2, field->height() / 2));
+    pressKey(m_form, Qt::Key_Tab);
     QTRY_COMPARE(QApplication::focusWidget(), selector(3));
-    QVERIFY(!field->hasSelectedText());
+    pressKey(m_form, Qt::Key_End);
+    QVERIFY(!selector(3)->lineEdit()->hasSelectedText());
     typeText(m_form, QStringLiteral("cz"));
     QCOMPARE(selector(3)->currentIndex(), -1);
     QCOMPARE(selector(3)->currentText(), QStringLiteral("WYBIERZcz"));
+}
+
+void TestMainWindow::startTextReplacedAfterClickOrClosedList()
+{
+    // A click into band 1's field, inside the start text.
+    QLineEdit* field = selector(1)->lineEdit();
+    memo()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), memo());
+    clickOn(field, QPoint(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("WYB")), field->height() / 2));
+    QTRY_COMPARE(QApplication::focusWidget(), selector(1));
+    typeText(m_form, QStringLiteral("cz"));
+    QCOMPARE(selector(1)->currentIndex(), 0);
+    QCOMPARE(selector(1)->currentText(), QStringLiteral("Czarny"));
+
+    // Band 2's list opened and closed again.
+    pressKey(m_form, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), selector(2));
+    pressKey(m_form, Qt::Key_Down, Qt::AltModifier);
+    QTRY_VERIFY(selector(2)->view()->isVisible());
+    pressKey(selector(2)->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!selector(2)->view()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), selector(2));
+    typeText(m_form, QStringLiteral("zi"));
+    QCOMPARE(selector(2)->currentIndex(), 5);
+    QCOMPARE(selector(2)->currentText(), QStringLiteral("Zielony"));
+
+    // A chosen colour is text to edit: a click puts the cursor in it.
+    clickOn(field, QPoint(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("Cz")), field->height() / 2));
+    QTRY_COMPARE(QApplication::focusWidget(), selector(1));
+    QVERIFY(!field->hasSelectedText());
+    QCOMPARE(field->cursorPosition(), 2);
 }
 
 void TestMainWindow::shortcutsWinOverTextFields_data()
@@ -452,18 +484,19 @@ void TestMainWindow::typedTextReplacedByNextOk()
     QCOMPARE(memo()->toPlainText(), kR43 + "1000 ohm\n" + kT3 + "\n");
 }
 
-void TestMainWindow::smallerWindowScrolls()
+void TestMainWindow::fixedSizeWhereItFits()
 {
+    // The screen (800 x 600) has room for it: its size is fixed, so that
+    // window managers offer no maximise, and nothing scrolls.
+    QCOMPARE(m_form->minimumSize(), m_form->size());
+    QCOMPARE(m_form->maximumSize(), m_form->size());
+    const QSize laidOut = m_form->size();
+    m_form->resize(300, 150);
+    QCOMPARE(m_form->size(), laidOut);
     auto* area = control<QScrollArea>("ClientArea");
     QVERIFY(!area->horizontalScrollBar()->isVisible());
     QVERIFY(!area->verticalScrollBar()->isVisible());
-    const QRect memoBefore = memo()->geometry();
-    m_form->resize(300, 150);
-    QTRY_VERIFY(area->horizontalScrollBar()->isVisible());
-    QVERIFY(area->verticalScrollBar()->isVisible());
-    QCOMPARE(memo()->geometry(), memoBefore);
-    QCOMPARE(control<QWidget>("Panel1")->geometry(), QRect(288, 8, 297, 129));
-    QCOMPARE(control<QWidget>("ClientContents")->size(), QSize(588, 230));
+    QCOMPARE(area->viewport()->size(), QSize(588, 230));
 }
 
 void TestMainWindow::maximisedByTheWindowManagerComesBack()
