@@ -20,6 +20,19 @@ set(_debian ${PROJECT_SOURCE_DIR}/debian)
 # from debian/; a plain install puts in the same files itself.
 option(TARVIK_INSTALL_DEBIAN_DOCS "Install the copyright file and the compressed changelog" ON)
 
+# Where the tune's player and the tune are installed, said here once. The
+# program finds both by these paths relative to its own file, wherever the
+# whole is installed; the manual page names them as the install has them.
+set(_player_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarvik)
+set(_data_dir ${CMAKE_INSTALL_DATADIR}/tarvik)
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE _bin)
+foreach(_place player data)
+    cmake_path(ABSOLUTE_PATH _${_place}_dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE _full)
+    cmake_path(RELATIVE_PATH _full BASE_DIRECTORY ${_bin} OUTPUT_VARIABLE _${_place}_from_program)
+endforeach()
+target_compile_definitions(platform PRIVATE TARVIK_PLAYER_FROM_PROGRAM="${_player_from_program}/tarvik-tune"
+                                            TARVIK_DATA_FROM_PROGRAM="${_data_from_program}")
+
 # debian/changelog is the one record of releases, in Debian's format: the
 # package carries it compressed, and its latest entry gives the release of
 # the AppStream file and the date of the manual page. Those two are written
@@ -40,6 +53,8 @@ install(CODE "
     set(TARVIK_RELEASE_DIR [[${CMAKE_BINARY_DIR}/packaging/release]])
     set(TARVIK_METAINFO_DEST [[${CMAKE_INSTALL_DATADIR}/metainfo]])
     set(TARVIK_MAN_DEST [[${CMAKE_INSTALL_MANDIR}/man1]])
+    set(TARVIK_PLAYER_DIR [[${_player_dir}]])
+    set(TARVIK_DATA_DIR [[${_data_dir}]])
     set(TARVIK_GZIP [[${TARVIK_GZIP}]])
     include([[${PROJECT_SOURCE_DIR}/cmake/ReleaseFiles.cmake]])
 ")
@@ -49,20 +64,6 @@ install(CODE "
 # give it $ORIGIN/../lib).
 set_target_properties(Tarvik PROPERTIES INSTALL_RPATH "")
 install(TARGETS Tarvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Where the tune's player and the tune are installed, said here once. The
-# program finds both by these paths relative to its own file, wherever the
-# whole is installed.
-# (The manual page names them too, as the install has them.)
-set(_player_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarvik)
-set(_data_dir ${CMAKE_INSTALL_DATADIR}/tarvik)
-cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE _bin)
-foreach(_place PLAYER DATA)
-    string(TOLOWER ${_place} _name)
-    cmake_path(ABSOLUTE_PATH _${_name}_dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE TARVIK_${_place}_DIR)
-    cmake_path(RELATIVE_PATH TARVIK_${_place}_DIR BASE_DIRECTORY ${_bin} OUTPUT_VARIABLE _${_name}_from_program)
-endforeach()
-target_compile_definitions(platform PRIVATE TARVIK_PLAYER_FROM_PROGRAM="${_player_from_program}/tarvik-tune"
-                                            TARVIK_DATA_FROM_PROGRAM="${_data_from_program}")
 install(TARGETS tarvik-tune RUNTIME DESTINATION ${_player_dir})
 # The command in lower case, as commands are on Linux, is a link to the
 # program: the program's title comes from the file it resolves to, Tarvik.

@@ -13,6 +13,7 @@
 #   TARVIK_RELEASE_DIR     where the files are written meanwhile
 #   TARVIK_METAINFO_NAME   the AppStream file's name
 #   TARVIK_METAINFO_DEST, TARVIK_MAN_DEST    install folders, under the prefix unless absolute
+#   TARVIK_PLAYER_DIR, TARVIK_DATA_DIR       the tune's player's and the tune's, named by the manual page
 #   TARVIK_GZIP            gzip
 
 cmake_policy(VERSION 3.25)
@@ -38,6 +39,12 @@ set(ENV{SOURCE_DATE_EPOCH} ${CMAKE_MATCH_1})
 string(TIMESTAMP TARVIK_RELEASE_DATE "%Y-%m-%d" UTC)
 set(ENV{SOURCE_DATE_EPOCH} ${_saved_epoch})
 
+foreach(_dir TARVIK_METAINFO_DEST TARVIK_MAN_DEST TARVIK_PLAYER_DIR TARVIK_DATA_DIR)
+    if(NOT IS_ABSOLUTE "${${_dir}}")
+        set(${_dir} "${CMAKE_INSTALL_PREFIX}/${${_dir}}")
+    endif()
+endforeach()
+
 # Written afresh at each install, and removed after it: an install run as
 # root leaves nothing in the build tree that the build's owner cannot replace.
 file(REMOVE_RECURSE ${TARVIK_RELEASE_DIR})
@@ -51,11 +58,6 @@ if(NOT _gzip_status EQUAL 0)
     message(FATAL_ERROR "gzip could not compress ${_manpage}")
 endif()
 
-foreach(_dest TARVIK_METAINFO_DEST TARVIK_MAN_DEST)
-    if(NOT IS_ABSOLUTE "${${_dest}}")
-        set(${_dest} "${CMAKE_INSTALL_PREFIX}/${${_dest}}")
-    endif()
-endforeach()
 file(INSTALL DESTINATION "${TARVIK_METAINFO_DEST}" TYPE FILE FILES ${_metainfo})
 file(INSTALL DESTINATION "${TARVIK_MAN_DEST}" TYPE FILE FILES ${_manpage}.gz)
 file(REMOVE_RECURSE ${TARVIK_RELEASE_DIR})
