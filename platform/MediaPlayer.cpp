@@ -264,7 +264,6 @@ void TMediaPlayer::read()
             lateProblem(kNotUnderstood);
         } else if (words[0] == "ready" && !d->ready) {
             d->ready = true;
-            d->waitingFor.clear();
             answered();
         } else if (words[0] == "wait" && !d->ready) {
             // Told unless "ready" or another output's try comes first.

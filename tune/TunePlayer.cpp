@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -24,51 +23,36 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-// An error from an output's thread that no rendering has followed for this
-// long: the thread has ended (the sound server has gone away). Its periods
-// are about 0.1 s; an error it recovers from is followed by the next period.
-constexpr auto kOutputGone = std::chrono::milliseconds(200);
-// Rendering silence still costs the audio thread some CPU: an output that
-// has sounded nothing for this long is closed, and the next play opens it.
-constexpr auto kIdleOutput = std::chrono::seconds(2);
-// While the tune plays without its output (the sound server has gone, or is
+// An error from a FluidSynth driver's thread that no rendering has followed
+// for this long: the thread has ended (its output has gone). Its periods are
+// about 0.1 s; an error it recovers from is followed by the next period.
+constexpr auto kOutputGone = 200ms;
+// Rendering silence still costs some CPU: an output that has sounded nothing
+// for this long is closed, and the next play opens it.
+constexpr auto kIdleOutput = 2s;
+// While the tune plays without its output (the sound server gone, or
 // restarting), the output is tried again this often.
-constexpr auto kRetry = std::chrono::seconds(1);
+constexpr auto kRetry = 1s;
 // FluidSynth's gain is 0.2 by default, which leaves a tune near -30 dBFS;
 // this brings "muza.mid" on the default bank to peaks near -6 dBFS.
 constexpr double kFluidGain = 0.9;
 
-const char* const kUsage = "Użycie: tarvik-tune PLIK BANK WYJŚCIA [USTAWIENIE=WARTOŚĆ]...\n";
-
-// What keeps the player from playing; told as "problem TEXT" before it ends.
 struct Problem : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Descriptor {
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    const int fd;
-};
-
 template <auto Delete>
 struct Deleter {
-    template <class T>
-    void operator()(T* handle) const { Delete(handle); }
+    void operator()(auto* handle) const { Delete(handle); }
 };
 template <class T, auto Delete>
 using Owned = std::unique_ptr<T, Deleter<Delete>>;
 
 void say(const std::string& line)
 {
-    std::fputs((line + "\n").c_str(), stdout);
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -77,6 +61,7 @@ std::string quoted(const std::string& text)
     return "\u201E" + text + "\u201D";
 }
 
+// A string setting; "default" (FluidSynth's word for none) is empty.
 std::string text(fluid_settings_t* settings, const char* name)
 {
     char* value = nullptr;
@@ -86,54 +71,41 @@ std::string text(fluid_settings_t* settings, const char* name)
     return out;
 }
 
-// A setting given as text, set by the type FluidSynth gives it.
+// NAME=VALUE, set by the type FluidSynth gives the setting.
 void set(fluid_settings_t* settings, const std::string& assignment)
 {
-    const std::size_t is = assignment.find('=');
-    const std::string name = assignment.substr(0, is);
-    const char* value = assignment.c_str() + is + 1;
+    const std::string name = assignment.substr(0, assignment.find('='));
+    const char* value = assignment.c_str() + name.size() + 1;
     char* end = nullptr;
     bool taken = false;
-    switch (fluid_settings_get_type(settings, name.c_str())) {
-    case FLUID_NUM_TYPE: {
-        const double number = std::strtod(value, &end);
-        taken = *value && !*end && fluid_settings_setnum(settings, name.c_str(), number) == FLUID_OK;
-        break;
-    }
-    case FLUID_INT_TYPE: {
-        const long number = std::strtol(value, &end, 10);
-        taken = *value && !*end && fluid_settings_setint(settings, name.c_str(), static_cast<int>(number)) == FLUID_OK;
-        break;
-    }
-    case FLUID_STR_TYPE:
+    const int type = fluid_settings_get_type(settings, name.c_str());
+    if (type == FLUID_NUM_TYPE)
+        taken = fluid_settings_setnum(settings, name.c_str(), std::strtod(value, &end)) == FLUID_OK;
+    else if (type == FLUID_INT_TYPE)
+        taken = fluid_settings_setint(settings, name.c_str(), static_cast<int>(std::strtol(value, &end, 10))) == FLUID_OK;
+    else if (type == FLUID_STR_TYPE)
         taken = fluid_settings_setstr(settings, name.c_str(), value) == FLUID_OK;
-        break;
-    default:
+    else
         throw Problem("FluidSynth nie ma ustawienia " + quoted(name));
-    }
-    if (!taken)
+    if (!taken || (end && (end == value || *end)))
         throw Problem("FluidSynth nie przyjmuje ustawienia " + quoted(assignment));
 }
 
-// What FluidSynth says only in its log, watched for as long as the player
-// lives: its audio drivers end their thread when writing fails (an error
-// that no rendering follows means the output is gone), and the bank's load
-// takes a bank whose sample headers point past its sample data, plays
-// nothing of those samples, and says so only in a warning.
+// What FluidSynth says only in its log, watched while the player lives: its
+// drivers end their thread when writing fails, and the bank's load takes a
+// bank whose sample headers point past its sample data, plays nothing of
+// those samples, and says so only in a warning.
 struct LogWatch {
-    LogWatch()
-    {
-        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-            fluid_set_log_function(level, heard, this);
-    }
-    ~LogWatch()
-    {
-        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-            fluid_set_log_function(level, nullptr, nullptr);
-    }
+    LogWatch() { listen(heard, this); }
+    ~LogWatch() { listen(nullptr, nullptr); }
     LogWatch(const LogWatch&) = delete;
     LogWatch& operator=(const LogWatch&) = delete;
 
+    static void listen(fluid_log_function_t function, void* data)
+    {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, function, data);
+    }
     static void heard(int level, const char* message, void* data)
     {
         auto* self = static_cast<LogWatch*>(data);
@@ -153,27 +125,26 @@ struct LogWatch {
     std::atomic<bool> samplesOutside{false};
 };
 
-// The player's own PulseAudio output. FluidSynth's driver writes through
-// libpulse's blocking calls with timing updates, which wake its threads
-// several times a period; this one renders when the server asks for a
-// period, and connects and fails without ever holding up the thread that
-// takes the commands.
+// The player's own PulseAudio output, a connection a lifetime. FluidSynth's
+// driver writes through libpulse's blocking calls, which wake its threads
+// several times a period; this one renders a period when the server asks for
+// one, and neither connecting nor failing ever holds up the commands.
 class PulseOutput {
 public:
     PulseOutput(fluid_settings_t* settings, fluid_audio_func_t render, void* data, int wake)
-        : m_loop(pa_threaded_mainloop_new()), m_render(render), m_data(data), m_wake(wake)
+        : m_render(render), m_data(data), m_wake(wake)
     {
         double rate = 44100;
-        int periods = 2;
+        int period = 4096, periods = 2;
         fluid_settings_getnum(settings, "synth.sample-rate", &rate);
-        fluid_settings_getint(settings, "audio.period-size", &m_period);
+        fluid_settings_getint(settings, "audio.period-size", &period);
         fluid_settings_getint(settings, "audio.periods", &periods);
-        m_left.resize(static_cast<std::size_t>(m_period));
-        m_right.resize(static_cast<std::size_t>(m_period));
+        m_left.resize(static_cast<std::size_t>(period));
+        m_right.resize(m_left.size());
         m_spec = {PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
-        // The server asks for one period when one has played.
-        const auto period = static_cast<std::uint32_t>(m_period) * 8;
-        m_attributes = {std::uint32_t(-1), period * static_cast<std::uint32_t>(periods), std::uint32_t(-1), period,
+        // The server asks for a period once one has played.
+        const auto bytes = static_cast<std::uint32_t>(period * 8);
+        m_attributes = {std::uint32_t(-1), bytes * static_cast<std::uint32_t>(periods), std::uint32_t(-1), bytes,
                         std::uint32_t(-1)};
         m_device = text(settings, "audio.pulseaudio.device");
         const std::string server = text(settings, "audio.pulseaudio.server");
@@ -187,32 +158,30 @@ public:
         pa_proplist_free(properties);
         if (m_context)
             pa_context_set_state_callback(m_context, contextChanged, this);
-        if (!m_context
-            || pa_context_connect(m_context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+        // A server that takes the connection and never answers.
+        if (m_context)
+            pa_context_rttime_new(m_context, pa_rtclock_now() + kOutputAnswer.count() * PA_USEC_PER_MSEC, answerLate, this);
+        if (!m_context || pa_context_connect(m_context, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
             || pa_threaded_mainloop_start(m_loop) < 0)
             lose();
     }
+    // Nothing here waits on the server: the loop's thread ends, and the
+    // connection is closed under it.
     ~PulseOutput()
     {
-        // Nothing here waits on the server: the loop's thread ends, and the
-        // connection is closed under it.
         if (m_loop)
             pa_threaded_mainloop_stop(m_loop);
-        if (m_stream) {
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-        }
-        if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
+        if (m_stream)
+            pa_stream_disconnect(m_stream), pa_stream_unref(m_stream);
+        if (m_context)
+            pa_context_disconnect(m_context), pa_context_unref(m_context);
         if (m_loop)
             pa_threaded_mainloop_free(m_loop);
     }
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    // Until the stream plays or the output has failed.
+    // Until the stream plays, or the output has failed or not answered.
     bool waitUntilPlaying()
     {
         pa_threaded_mainloop_lock(m_loop);
@@ -222,8 +191,9 @@ public:
         return !m_lost;
     }
     bool lost() const { return m_lost; }
-    // What the server holds of the stream is dropped: silent at once, or
-    // what is rendered next heard at once.
+    bool late() const { return m_late; }
+    // What the server holds of the stream is dropped: a stop is silent at
+    // once, and what is rendered next is heard at once.
     void flush()
     {
         pa_threaded_mainloop_lock(m_loop);
@@ -240,6 +210,12 @@ private:
             pa_threaded_mainloop_signal(m_loop, 0);
         [[maybe_unused]] const int told = eventfd_write(m_wake, 1);
     }
+    static void answerLate(pa_mainloop_api*, pa_time_event*, const timeval*, void* data)
+    {
+        auto* self = static_cast<PulseOutput*>(data);
+        if (!self->m_playing)
+            self->m_late = true, self->lose();
+    }
     static void contextChanged(pa_context* context, void* data)
     {
         auto* self = static_cast<PulseOutput*>(data);
@@ -248,8 +224,7 @@ private:
             return self->lose();
         if (state != PA_CONTEXT_READY)
             return;
-        self->m_stream = pa_stream_new(context, "melodia", &self->m_spec, nullptr);
-        if (!self->m_stream)
+        if (!(self->m_stream = pa_stream_new(context, "melodia", &self->m_spec, nullptr)))
             return self->lose();
         pa_stream_set_state_callback(self->m_stream, streamChanged, self);
         pa_stream_set_write_callback(self->m_stream, writable, self);
@@ -277,75 +252,63 @@ private:
                 return;
             const std::size_t frames = std::min(size, bytes) / 8;
             self->m_render(self->m_data, static_cast<int>(frames), 0, nullptr, 2, out);
-            auto* samples = static_cast<float*>(buffer);
             for (std::size_t i = 0; i < frames; ++i) {
-                samples[2 * i] = self->m_left[i];
-                samples[2 * i + 1] = self->m_right[i];
+                static_cast<float*>(buffer)[2 * i] = self->m_left[i];
+                static_cast<float*>(buffer)[2 * i + 1] = self->m_right[i];
             }
             pa_stream_write(stream, buffer, frames * 8, nullptr, 0, PA_SEEK_RELATIVE);
             bytes -= frames * 8;
         }
     }
 
-    pa_threaded_mainloop* m_loop;
-    pa_context* m_context = nullptr;
-    pa_stream* m_stream = nullptr;
     fluid_audio_func_t m_render;
     void* m_data;
     int m_wake;
-    int m_period = 4096;
+    pa_threaded_mainloop* m_loop = pa_threaded_mainloop_new();
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
     pa_sample_spec m_spec{};
     pa_buffer_attr m_attributes{};
     std::string m_device;
     std::vector<float> m_left, m_right;
     bool m_playing = false; // under the loop's lock
-    std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_lost{false}, m_late{false};
 };
 
-// The tune on its synthesiser and its output. Its members go in the order
+// The tune on its synthesiser and its output. The members go in the order
 // FluidSynth wants: the output, the MIDI player, the synthesiser, the
 // settings; the log is watched until the last of them has gone.
 class Player {
 public:
-    Player(const char* file, const std::string& bank, std::vector<std::string> drivers,
+    Player(const char* file, const std::string& bank, const std::string& drivers,
            const std::vector<std::string>& assignments);
+    ~Player() { closeOutput(), ::close(m_wake); }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Takes commands until the input closes.
-    void run();
+    void run(); // until the input closes
 
 private:
     static int renderBlock(void* data, int frames, int nfx, float* fx[], int nout, float* out[]);
     bool openOutput(const std::string& driver);
-    bool outputOpen() const { return m_pulse || m_driver; }
-    void closeOutput()
-    {
-        m_pulse.reset();
-        m_driver.reset();
-    }
-    void flush()
-    {
-        if (m_pulse)
-            m_pulse->flush();
-    }
+    bool outputOpen() const { return m_pulse || m_driverOutput; }
+    void closeOutput() { m_pulse.reset(), m_driverOutput.reset(); }
     void stopPlayer(bool silence);
     void seeToTheEnd();
     void perform(const std::string& command);
 
     LogWatch m_log;
     std::vector<std::string> m_drivers; // none: the tune is rendered when asked
-    std::string m_driverName;           // the one that opened at the start
+    std::string m_driver;               // the one that opened at the start
     // Told by the outputs' threads of the tune's end and of a lost output.
-    const Descriptor m_wake{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+    int m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     std::int64_t m_length = 0;
     bool m_running = false;
     // Shared with the thread that renders. A stop closes the gate and counts
     // itself; the renderer then silences the synthesiser before its next
     // block, after the last event that the player sent through the open gate.
-    std::atomic<bool> m_gateOpen{false};
+    std::atomic<bool> m_gateOpen{false}, m_endReleased{true};
     std::atomic<unsigned> m_stops{0};
-    std::atomic<bool> m_endReleased{true};
     std::atomic<int> m_tick{0};
     unsigned m_stopsSeen = 0; // the renderer's own
     bool m_reverbOff = false;
@@ -353,7 +316,7 @@ private:
     Owned<fluid_settings_t, delete_fluid_settings> m_settings{new_fluid_settings()};
     Owned<fluid_synth_t, delete_fluid_synth> m_synth;
     Owned<fluid_player_t, delete_fluid_player> m_player;
-    Owned<fluid_audio_driver_t, delete_fluid_audio_driver> m_driver; // any but PulseAudio
+    Owned<fluid_audio_driver_t, delete_fluid_audio_driver> m_driverOutput; // any but PulseAudio
     std::unique_ptr<PulseOutput> m_pulse;
 };
 
@@ -362,10 +325,8 @@ int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, 
     auto* self = static_cast<Player*>(data);
     fluid_synth_t* synth = self->m_synth.get();
     // fluid_synth_process adds to what the buffers hold.
-    for (int i = 0; i < nout; ++i)
-        std::fill_n(out[i], frames, 0.0f);
-    for (int i = 0; i < nfx; ++i)
-        std::fill_n(fx[i], frames, 0.0f);
+    for (int i = 0; i < nout + nfx; ++i)
+        std::fill_n(i < nout ? out[i] : fx[i - nout], frames, 0.0f);
     // A stop silences at once: no release, no reverb left ringing.
     if (const unsigned stops = self->m_stops.load(); stops != self->m_stopsSeen) {
         self->m_stopsSeen = stops;
@@ -383,7 +344,7 @@ int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, 
     // At the end of a file FluidSynth's player releases nothing, and it goes
     // on playing while anything sounds: a note whose note-off the file lacks
     // would sound for ever. So the end releases every note, held by a pedal
-    // or not, as the last events are sent, and the end is told.
+    // or not, as the last events are sent, and is told.
     if (!self->m_endReleased.load() && self->m_tick.load() >= self->m_length) {
         self->m_endReleased.store(true);
         for (int channel = 0; channel < fluid_synth_count_midi_channels(synth); ++channel) {
@@ -391,7 +352,7 @@ int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, 
             fluid_synth_cc(synth, channel, 66, 0); // sostenuto
         }
         fluid_synth_all_notes_off(synth, -1);
-        [[maybe_unused]] const int told = eventfd_write(self->m_wake.fd, 1);
+        [[maybe_unused]] const int told = eventfd_write(self->m_wake, 1);
     }
     self->m_log.errorAt.store(0);
     return result;
@@ -400,20 +361,22 @@ int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, 
 bool Player::openOutput(const std::string& driver)
 {
     m_log.errorAt.store(0);
-    if (driver == "pulseaudio") {
-        m_pulse = std::make_unique<PulseOutput>(m_settings.get(), renderBlock, this, m_wake.fd);
-        return !m_pulse->lost();
-    }
-    if (fluid_settings_setstr(m_settings.get(), "audio.driver", driver.c_str()) == FLUID_OK)
-        m_driver.reset(new_fluid_audio_driver2(m_settings.get(), renderBlock, this));
-    return m_driver != nullptr;
+    if (driver == "pulseaudio")
+        m_pulse = std::make_unique<PulseOutput>(m_settings.get(), renderBlock, this, m_wake);
+    else if (fluid_settings_setstr(m_settings.get(), "audio.driver", driver.c_str()) == FLUID_OK)
+        m_driverOutput.reset(new_fluid_audio_driver2(m_settings.get(), renderBlock, this));
+    if (!(m_pulse ? !m_pulse->lost() : m_driverOutput != nullptr))
+        closeOutput();
+    return outputOpen();
 }
 
 // Everything up to the tune ready to sound, or the problem that stops it.
-Player::Player(const char* file, const std::string& bank, std::vector<std::string> drivers,
+Player::Player(const char* file, const std::string& bank, const std::string& drivers,
                const std::vector<std::string>& assignments)
-    : m_drivers(std::move(drivers))
 {
+    std::istringstream names(drivers);
+    for (std::string driver; std::getline(names, driver, ',');)
+        m_drivers.push_back(driver);
     std::vector<std::uint8_t> midi;
     try {
         midi = readTuneFile(file);
@@ -422,8 +385,6 @@ Player::Player(const char* file, const std::string& bank, std::vector<std::strin
         throw Problem(e.what());
     }
     fluid_settings_t* settings = m_settings.get();
-    if (!settings || m_wake.fd < 0)
-        throw Problem("nie można uruchomić syntezatora FluidSynth");
     const std::pair<const char*, int> numbers[] = {
         // Only the presets the tune asks for are read from the bank, so a
         // large bank that a user installed does not slow the start.
@@ -432,8 +393,8 @@ Player::Player(const char* file, const std::string& bank, std::vector<std::strin
         // no chorus make the synthesiser quicker to build and lighter to run.
         {"synth.polyphony", 64},
         {"synth.chorus.active", 0},
-        // Large periods keep the audio thread's wake-ups (and its CPU) low;
-        // two of them are what the output holds queued.
+        // Large periods keep the output's wake-ups (and its CPU) low; two of
+        // them are what it keeps queued.
         {"audio.period-size", 4096},
         {"audio.periods", 2},
     };
@@ -442,7 +403,8 @@ Player::Player(const char* file, const std::string& bank, std::vector<std::strin
     fluid_settings_setnum(settings, "synth.gain", kFluidGain);
     for (const std::string& assignment : assignments)
         set(settings, assignment);
-    m_synth.reset(new_fluid_synth(settings));
+    if (m_wake >= 0 && settings)
+        m_synth.reset(new_fluid_synth(settings));
     if (m_synth)
         m_player.reset(new_fluid_player(m_synth.get()));
     if (!m_player)
@@ -462,7 +424,7 @@ Player::Player(const char* file, const std::string& bank, std::vector<std::strin
     // The bank loads on a thread of lower priority, which the output's thread
     // does not inherit: nothing waits for it but the tune's first note, and
     // it gives way to the window and its user. What it leaves free in its
-    // own heap goes back to the system.
+    // heap goes back to the system.
     bool loaded = false;
     std::thread([&] {
         setpriority(PRIO_PROCESS, 0, 10); // on Linux, of this thread alone
@@ -473,21 +435,27 @@ Player::Player(const char* file, const std::string& bank, std::vector<std::strin
         throw Problem("FluidSynth nie może wczytać banku brzmień " + quoted(bank));
     if (m_log.samplesOutside)
         throw Problem("bank brzmień " + quoted(bank) + " jest uszkodzony: jego próbki wskazują poza dane próbek");
-    // Each output is announced before it is tried, as the one that holds the
-    // player should its server never answer.
+    // The PulseAudio output gives up on a server that does not answer by
+    // itself; FluidSynth's drivers may wait on one for ever (ALSA's default
+    // is often PulseAudio's plugin), so each is announced as the problem
+    // should "ready" not follow in time.
+    const std::string late = "serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
+                             + " sekund (próbowano ";
+    bool answered = true;
     std::vector<std::string> tried;
     for (const std::string& driver : m_drivers) {
         tried.push_back(driver);
-        say("wait serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
-            + " sekund (próbowano " + driverNames(tried) + ")");
+        if (driver != "pulseaudio")
+            say("wait " + late + driverNames(tried) + ")");
         if (openOutput(driver) && (!m_pulse || m_pulse->waitUntilPlaying())) {
-            m_driverName = driver;
+            m_driver = driver;
             break;
         }
+        answered = answered && !(m_pulse && m_pulse->late());
         closeOutput();
     }
-    if (!m_drivers.empty() && m_driverName.empty())
-        throw Problem("nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(m_drivers) + ")");
+    if (!m_drivers.empty() && m_driver.empty())
+        throw Problem((answered ? "nie można otworzyć wyjścia dźwięku (próbowano " : late) + driverNames(m_drivers) + ")");
     say("ready");
 }
 
@@ -495,10 +463,10 @@ Player::Player(const char* file, const std::string& bank, std::vector<std::strin
 void Player::stopPlayer(bool silence)
 {
     m_gateOpen.store(false);
-    if (silence) {
+    if (silence)
         m_stops.fetch_add(1);
-        flush();
-    }
+    if (silence && m_pulse)
+        m_pulse->flush();
     fluid_player_stop(m_player.get());
     m_running = false;
 }
@@ -516,34 +484,32 @@ void Player::seeToTheEnd()
 void Player::perform(const std::string& command)
 {
     if (command == "play") {
+        // An output that does not open now is tried again while the tune
+        // plays.
+        if (!m_running && !m_drivers.empty() && !outputOpen())
+            openOutput(m_driver);
         if (!m_running) {
-            // An output that does not open now is tried again while the tune
-            // plays.
-            if (!m_drivers.empty() && !outputOpen() && !openOutput(m_driverName))
-                closeOutput();
             m_endReleased.store(false);
             m_gateOpen.store(true);
             m_running = fluid_player_play(m_player.get()) == FLUID_OK;
             m_gateOpen.store(m_running);
-            flush();
+            if (m_pulse)
+                m_pulse->flush();
         }
     } else if (command == "stop" || command == "rewind") {
         stopPlayer(true);
         if (command == "rewind" && fluid_player_seek(m_player.get(), 0) == FLUID_OK)
             m_tick.store(0);
-    } else if (command.rfind("render ", 0) == 0 && m_drivers.empty()) {
+    } else if (command.starts_with("render ") && m_drivers.empty()) {
         const int n = std::clamp(std::atoi(command.c_str() + 7), 0, 1 << 20);
         std::vector<float> frames(2 * static_cast<std::size_t>(n));
         float* out[] = {frames.data(), frames.data() + n};
         renderBlock(this, n, 0, nullptr, 2, out);
         const std::string name = text(m_settings.get(), "audio.file.name");
-        if (std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "wb")) {
-            std::fwrite(frames.data(), sizeof(float), frames.size(), file);
-            std::fclose(file);
-        }
+        if (std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "wb"))
+            std::fwrite(frames.data(), sizeof(float), frames.size(), file), std::fclose(file);
     } else {
-        say("unknown " + command);
-        return;
+        return say("unknown " + command);
     }
     seeToTheEnd();
     say("done " + std::to_string(m_tick.load()) + (m_running ? " 1" : " 0"));
@@ -552,50 +518,41 @@ void Player::perform(const std::string& command)
 void Player::run()
 {
     std::string input;
-    Clock::time_point lastSound = Clock::now();
-    Clock::time_point retryAt = lastSound;
+    Clock::time_point lastSound = Clock::now(), retryAt = lastSound;
     for (char buffer[512];;) {
-        // Awake only for what needs looking at: FluidSynth's drivers, and an
-        // output that is dying away, now and then; a lost output while the
-        // tune plays once a second; otherwise when told.
+        // Awake only when told, but now and then for FluidSynth's drivers and
+        // an output that dies away, and once a second for a lost output
+        // while the tune plays.
         int timeout = -1;
-        if (m_driver || (outputOpen() && !m_running))
+        if (m_driverOutput || (outputOpen() && !m_running))
             timeout = 100;
         else if (m_running && !outputOpen() && !m_drivers.empty())
-            timeout = static_cast<int>(std::clamp<Clock::rep>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(retryAt - Clock::now()).count(), 0, 1000));
-        pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {m_wake.fd, POLLIN, 0}};
+            timeout = static_cast<int>(std::clamp<std::int64_t>((retryAt - Clock::now()) / 1ms, 0, 1000));
+        pollfd fds[] = {{STDIN_FILENO, POLLIN, 0}, {m_wake, POLLIN, 0}};
         const int ready = poll(fds, 2, timeout);
         const Clock::time_point now = Clock::now();
         if (m_running)
             lastSound = now;
-        if (ready > 0) {
-            eventfd_t told = 0;
-            if (fds[1].revents)
-                eventfd_read(m_wake.fd, &told);
-            if (fds[0].revents) {
-                const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-                if (n <= 0)
-                    return;
-                input.append(buffer, static_cast<std::size_t>(n));
-                for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
-                    perform(input.substr(0, end));
-            }
+        eventfd_t told = 0;
+        if (ready > 0 && fds[1].revents)
+            eventfd_read(m_wake, &told);
+        if (ready > 0 && fds[0].revents) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            input.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+                perform(input.substr(0, end));
         }
         seeToTheEnd();
-        if (outputOpen() && ((m_pulse && m_pulse->lost()) || (m_driver && m_log.outputGone()))) {
-            closeOutput();
-            retryAt = now + kRetry;
-        }
+        if ((m_pulse && m_pulse->lost()) || (m_driverOutput && m_log.outputGone()))
+            closeOutput(), retryAt = now + kRetry;
         if (outputOpen() && (m_running || fluid_synth_get_active_voice_count(m_synth.get()) > 0))
             lastSound = now;
         if (outputOpen() && now - lastSound > kIdleOutput)
             closeOutput();
-        if (m_running && !outputOpen() && !m_drivers.empty() && now >= retryAt) {
-            if (!openOutput(m_driverName))
-                closeOutput();
-            retryAt = now + kRetry;
-        }
+        if (m_running && !outputOpen() && !m_drivers.empty() && now >= retryAt)
+            openOutput(m_driver), retryAt = now + kRetry;
     }
 }
 
@@ -603,18 +560,14 @@ void Player::run()
 
 int main(int argc, char* argv[])
 {
-    std::vector<std::string> drivers;
-    std::istringstream names(argc > 3 ? argv[3] : "");
-    for (std::string driver; std::getline(names, driver, ',');)
-        drivers.push_back(driver);
     const std::vector<std::string> assignments(argv + std::min(argc, 4), argv + argc);
     if (argc < 4 || std::any_of(assignments.begin(), assignments.end(),
                                 [](const std::string& a) { return a.find('=') == std::string::npos; })) {
-        std::fputs(kUsage, stderr);
+        std::fputs("Użycie: tarvik-tune PLIK BANK WYJŚCIA [USTAWIENIE=WARTOŚĆ]...\n", stderr);
         return 2;
     }
     try {
-        Player(argv[1], argv[2], drivers, assignments).run();
+        Player(argv[1], argv[2], argv[3], assignments).run();
         return 0;
     } catch (const Problem& e) {
         say("problem " + std::string(e.what()));
