@@ -124,6 +124,8 @@ wait_for() {
 start_xvfb() {
     local work=$1 size=${2:-1024x768}
     require_private_session start_xvfb
+    # (Emptied first: the number of a server started before is no answer.)
+    : >"$work/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     pids+=($xvfb_pid)

@@ -40,6 +40,7 @@ mapped_main_window() {
 #   WHEN: milliseconds after the start, or "mapped" (once the main window is)
 lose_display() {
     local when=$1 server number tarvik_pid state code lines name
+    : >"$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     server=$!
     wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
