@@ -36,7 +36,7 @@ for ((run = 1; run <= runs; run++)); do
         log=$logs/run$run-$label.log
         start=$EPOCHREALTIME
         result=passed
-        (cd "$build" && ctest -L "^$label\$" --output-on-failure) >"$log" 2>&1 || { result=FAILED; failed=1; }
+        (cd "$build" && ctest -L "^$label\$" --output-on-failure -V) >"$log" 2>&1 || { result=FAILED; failed=1; }
         seconds=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
         printf 'run %d  %-8s %-7s %7s s  load %s\n' "$run" "$label" "$result" "$seconds" "$(cut -d' ' -f1 /proc/loadavg)"
         [ "$result" = passed ] || grep -E '^[[:space:]]+[0-9]+ - ' "$log" | sed 's/^/    /'
