@@ -79,34 +79,56 @@ with_session_bus() {
         2> >(grep -v "Failed to set fd limit" >&2)
 }
 
-# Waits until the process PID has ended (a zombie has: it is waited for
-# later) or SECONDS have gone by.
+# Whether the process PID runs: false once it has ended (a zombie has: it is
+# waited for later). Read without starting a process, so that a loop of it
+# sees the end as soon as a loaded machine lets it.
+# usage: process_runs PID
+process_runs() {
+    local key value
+    while read -r key value _; do
+        [ "$key" = State: ] && { [ "$value" != Z ] && [ "$value" != X ]; return; }
+    done 2>/dev/null <"/proc/$1/status"
+    return 1
+}
+
+# Waits until the process PID has ended or SECONDS have gone by.
 # usage: wait_for_end PID SECONDS
 wait_for_end() {
     local pid=$1 deadline=$((${EPOCHREALTIME%.*} + $2))
-    while [ -e "/proc/$pid" ] && ! grep -qs '^State:[[:space:]]*[ZX]' "/proc/$pid/status" \
-        && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
-        sleep 0.002
+    while process_runs "$pid" && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
+        sleep 0.005
+    done
+}
+
+# Waits until a command succeeds, trying it every tenth of a second for
+# SECONDS of the clock (its own run time counted in); fails after.
+# usage: wait_up_to SECONDS COMMAND...
+wait_up_to() {
+    local deadline=$((${EPOCHREALTIME%.*} + $1))
+    shift
+    while :; do
+        "$@" >/dev/null 2>&1 && return 0
+        [ "${EPOCHREALTIME%.*}" -lt "$deadline" ] || return 1
+        sleep 0.1
     done
 }
 
 # Waits up to ten seconds for a command to succeed.
 wait_for() {
-    local _
-    for _ in $(seq 100); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_up_to 10 "$@"
 }
 
-# An X server on a display of its own (DISPLAY is set to it).
+# An X server on a display of its own (DISPLAY is set to it); xvfb_pid is
+# its process.
 # usage: start_xvfb WORK_DIR [WIDTHxHEIGHT]
 start_xvfb() {
     local work=$1 size=${2:-1024x768}
     require_private_session start_xvfb
+    # (Emptied first: the number of a server started before is no answer.)
+    : >"$work/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
+    xvfb_pid=$!
+    pids+=($xvfb_pid)
     if ! wait_for test -s "$work/display"; then
         echo "Xvfb did not start:"
         cat "$work/xvfb.log"
@@ -139,13 +161,15 @@ start_pulseaudio() {
 # A window manager, so that windows get frames and close buttons. Returns
 # once it manages windows: openbox names itself the window manager before it
 # reads the events of its connection, and a window mapped in between stays
-# unmapped for good; its startup command runs after that.
+# unmapped for good; its startup command runs after that. openbox_pid is its
+# process.
 # usage: start_openbox WORK_DIR
 start_openbox() {
     require_private_session start_openbox
     rm -f "$1/openbox-ready"
     openbox --sm-disable --startup "touch '$1/openbox-ready'" >"$1/openbox.log" 2>&1 &
-    pids+=($!)
+    openbox_pid=$!
+    pids+=($openbox_pid)
     if ! wait_for test -e "$1/openbox-ready"; then
         echo "openbox did not start:"
         cat "$1/openbox.log"

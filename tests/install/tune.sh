@@ -7,7 +7,8 @@
 set -euo pipefail
 stage=$(realpath "$1") work=$2
 entry=$stage/usr/share/applications/org.example.tarvik.desktop
-listen_seconds=4
+# Seconds of sound recorded once the tune's stream has reached the server.
+listen_seconds=3
 
 rm -rf "$work"
 mkdir -p "$work/elsewhere"
@@ -18,9 +19,6 @@ source "$(dirname "$0")/../desktop.bash"
 private_session "$work"
 start_pulseaudio "$work"
 
-parecord --device=out.monitor --file-format=wav "$work/heard.wav" &
-pids+=($!)
-
 # The command line as a desktop would run it: the Exec key, with the
 # installed bin/ on the PATH, from a folder of the user's.
 exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/{s/^Exec=//p}' "$entry")
@@ -29,14 +27,34 @@ read -r -a command <<<"$exec_line"
 tarvik=$!
 pids+=("$tarvik")
 
-sleep "$listen_seconds"
-if ! kill -0 "$tarvik" 2>/dev/null; then
-    status=0
+ended_early() {
+    local status=0
     wait "$tarvik" || status=$?
     echo "'$exec_line' ended early (status $status):"
     cat "$work/tarvik.log"
     exit 1
+}
+
+# The tune's stream at the sink: the program has found its tune.
+if ! wait_up_to 30 sh -c 'pactl list short sink-inputs | grep -q .'; then
+    kill -0 "$tarvik" 2>/dev/null || ended_early
+    echo "no stream reached the sound server within 30 s of the start; the program's output:"
+    cat "$work/tarvik.log"
+    exit 1
 fi
+
+# So many seconds of what the sink plays (16-bit stereo at 44.1 kHz, after
+# the file's header), however long a loaded machine takes to record them.
+parecord --device=out.monitor --file-format=wav --format=s16le --rate=44100 --channels=2 "$work/heard.wav" &
+recorder=$!
+pids+=("$recorder")
+recorded() { [ "$(stat -c %s "$work/heard.wav" 2>/dev/null || echo 0)" -ge $((44 + listen_seconds * 44100 * 4)) ]; }
+if ! wait_up_to $((listen_seconds + 30)) recorded; then
+    echo "parecord did not record $listen_seconds s of the sink within $((listen_seconds + 30)) s" \
+        "($(stat -c %s "$work/heard.wav" 2>/dev/null || echo 0) bytes)"
+    exit 1
+fi
+kill -0 "$tarvik" 2>/dev/null || ended_early
 stop_background
 
 # The tune plays at a fair level; silence (no tune found, or a box saying so)

@@ -21,8 +21,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -359,6 +361,22 @@ private:
     int m_fd;
 };
 
+// The calling thread's file access as another user's. Linux takes the
+// thread's override of file permissions away while its file user is not
+// root, and gives it back with root.
+class FileAccessAs {
+public:
+    explicit FileAccessAs(uid_t user) : m_previous(static_cast<uid_t>(setfsuid(user))) {}
+    ~FileAccessAs() { setfsuid(m_previous); }
+    FileAccessAs(const FileAccessAs&) = delete;
+    FileAccessAs& operator=(const FileAccessAs&) = delete;
+    // (An invalid id changes nothing, and answers the one in force.)
+    static uid_t current() { return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); }
+
+private:
+    uid_t m_previous;
+};
+
 } // namespace
 
 void TestMediaPlayer::openFailures_data()
@@ -419,6 +437,7 @@ void TestMediaPlayer::openFailures()
 
     EngineOptions options = withoutAudioOutput();
     std::unique_ptr<ListeningSocket> socket;
+    std::optional<FileAccessAs> unprivileged;
     rlimit descriptors{};
     getrlimit(RLIMIT_NOFILE, &descriptors);
     if (setUp == "fifo") {
@@ -428,9 +447,16 @@ void TestMediaPlayer::openFailures()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(qint64(3) << 30));
     } else if (setUp == "unreadable") {
-        if (geteuid() == 0)
-            QSKIP("root reads any file");
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        // Root reads any file: the open is made as nobody, whom the folder
+        // lets through to the file.
+        if (geteuid() == 0) {
+            QVERIFY(QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner | QFileDevice::ExeOther));
+            constexpr uid_t kNobody = 65534;
+            unprivileged.emplace(kNobody);
+            QCOMPARE(FileAccessAs::current(), kNobody);
+        }
     } else if (setUp == "socket") {
         socket = std::make_unique<ListeningSocket>(path);
     } else if (setUp == "missing bank") {

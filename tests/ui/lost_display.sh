@@ -3,7 +3,10 @@
 # from 20 to 120 ms after the program's start, that is before, while and
 # after Qt connects to it. Each time the program ends with status 1, having
 # printed at most its own line about the display (as for a missing one),
-# never Qt's text, an abort or Xlib's "XIO" lines.
+# never Qt's text, an abort or Xlib's "XIO" lines. On a machine of any speed
+# most of these moments come before Qt has connected; so the server also goes
+# away once the program runs (its main window mapped), and then the program
+# ends with status 1 and exactly its own line.
 # usage: lost_display.sh TARVIK WORK_DIR
 set -euo pipefail
 tarvik=$(realpath "$1") work=$2
@@ -11,6 +14,8 @@ rm -rf "$work" && mkdir -p "$work" && work=$(realpath "$work")
 source "$(dirname "$0")/../desktop.bash"
 with_session_bus "$0" "$@"
 private_session "$work"
+# With sound, no box about the tune comes before the main window.
+start_pulseaudio "$work" >/dev/null
 
 status=0
 fail() {
@@ -18,7 +23,24 @@ fail() {
     status=1
 }
 
-for ms in 20 29 38 47 56 65 74 83 92 101 110 120; do
+# Prints the id of the program's main window on DISPLAY once it is mapped;
+# fails after SECONDS.
+mapped_main_window() {
+    local deadline=$((${EPOCHREALTIME%.*} + $1)) window
+    while [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
+        # Each look bounded: a server that hangs would hold xdotool.
+        window=$(timeout 2 xdotool search --onlyvisible --name '^Tarvik v1.0$' 2>/dev/null | head -n1 || true)
+        [ -n "$window" ] && { echo "$window"; return 0; }
+        sleep 0.05
+    done
+    return 1
+}
+
+# usage: lose_display WHEN
+#   WHEN: milliseconds after the start, or "mapped" (once the main window is)
+lose_display() {
+    local when=$1 server number tarvik_pid state code lines name
+    : >"$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     server=$!
     wait_for test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
@@ -26,7 +48,16 @@ for ms in 20 29 38 47 56 65 74 83 92 101 110 120; do
     (cd "$work" && exec env -u QT_LOGGING_RULES -u QT_LOGGING_CONF DISPLAY=":$number" QT_QPA_PLATFORM=xcb \
         "$tarvik") >"$work/tarvik.log" 2>&1 &
     tarvik_pid=$!
-    sleep "$(printf '0.%03d' "$ms")"
+    if [ "$when" = mapped ]; then
+        name="main window mapped"
+        if ! DISPLAY=:$number mapped_main_window 30 >/dev/null; then
+            fail "$name: no main window within 30 s"
+            DISPLAY=:$number what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
+        fi
+    else
+        name="$when ms"
+        sleep "$(printf '0.%03d' "$when")"
+    fi
     kill -KILL "$server"
     wait "$server" 2>/dev/null || true
     # A server killed so leaves its socket and lock behind, which refuse.
@@ -35,18 +66,23 @@ for ms in 20 29 38 47 56 65 74 83 92 101 110 120; do
     # One read of its state: the shell may reap it between two.
     state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$tarvik_pid/status" 2>/dev/null || true)
     if [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]; then
-        fail "$ms ms: the program did not end without its display"
+        fail "$name: the program did not end within 30 s without its display"
         kill -KILL "$tarvik_pid" 2>/dev/null || true
     fi
     code=0
     wait "$tarvik_pid" 2>/dev/null || code=$?
-    [ "$code" -eq 1 ] || fail "$ms ms: status $code, expected 1"
+    [ "$code" -eq 1 ] || fail "$name: status $code, expected 1"
     lines=$(wc -l <"$work/tarvik.log")
-    if [ "$lines" -gt 1 ] || { [ "$lines" -eq 1 ] &&
+    if [ "$lines" -gt 1 ] || { [ "$lines" -eq 0 ] && [ "$when" = mapped ]; } || { [ "$lines" -eq 1 ] &&
         ! grep -qx "Tarvik: brak ekranu: nie można połączyć się z ekranem X11 „:$number”\." "$work/tarvik.log"; }; then
-        fail "$ms ms: the program printed:"
+        fail "$name: the program printed (expected $([ "$when" = mapped ] || echo "at most ")its own line):"
         cat "$work/tarvik.log"
     fi
-    echo "$ms ms: status $code, $(cat "$work/tarvik.log")"
+    echo "$name: status $code, $(cat "$work/tarvik.log")"
+}
+
+for ms in 20 29 38 47 56 65 74 83 92 101 110 120; do
+    lose_display "$ms"
 done
+lose_display mapped
 exit $status

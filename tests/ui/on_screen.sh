@@ -35,63 +35,70 @@ fail() {
 client() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'; }
 frame() { client "$(xwininfo -id "$1" -children | awk '/Parent window id/{print $4}')"; }
 
-# Waits for the window to settle where it goes.
-settled() {
-    local id=$1 last="" now _
-    for _ in $(seq 50); do
-        now=$(frame "$id")
-        [ "$now" = "$last" ] && { echo "$now"; return; }
-        last=$now
-        sleep 0.2
-    done
-    echo "$now"
-}
-
-# check NAME SCALE EXPECT_RIGHT_EDGE X Y: the window's client place (in
-# pixels of the screen) when the frame fits, or the frame's right edge at the
-# screen's when it had to move.
+# run SCALE: starts the program at that scale factor and waits for its main
+# window (main), dismissing what start-up may show before it.
 run() {
     local scale=$1
     (cd "$work" && exec env QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" "$tarvik") >"$work/tarvik.log" 2>&1 &
     tarvik_pid=$!
     pids+=("$tarvik_pid")
-    local _ box
-    for _ in $(seq 600); do
+    local box deadline=$((${EPOCHREALTIME%.*} + 60))
+    while [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
         main=$(window 'Tarvik v1.0') && return 0
         # Each try bounded: until a window has been active, openbox may not
         # take one yet, and xdotool would wait for ever.
         if box=$(window '[^ ]+'); then timeout 2 xdotool windowactivate --sync "$box" key Return 2>/dev/null; fi
         sleep 0.1
     done
-    fail "scale $scale: no main window"
+    fail "scale $scale: no main window within 60 s"
     what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
     kill "$tarvik_pid" 2>/dev/null || true
     wait "$tarvik_pid" 2>/dev/null || true
     return 1
 }
 
-check() {
-    local what=$1 id=$2 given_x=$3 given_y=$4 moved=$5
-    local fx fy fw fh
-    read -r fx fy fw fh <<<"$(settled "$id")"
+# What is wrong with the frame's place "X Y WIDTH HEIGHT" for WHAT, one line
+# each; nothing where it is right.
+# usage: misplaced WHAT GIVEN_X GIVEN_Y MOVED FRAME
+misplaced() {
+    local what=$1 given_x=$2 given_y=$3 moved=$4 fx fy fw fh
+    read -r fx fy fw fh <<<"$5"
     [ $((fx + fw)) -le "$screen_w" ] && [ $((fy + fh)) -le "$screen_h" ] && [ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] ||
-        fail "$what: frame ${fw}x${fh}+${fx}+${fy} is not inside the ${screen_w}x${screen_h} screen"
+        echo "$what: frame ${fw}x${fh}+${fx}+${fy} is not inside the ${screen_w}x${screen_h} screen"
     # A pixel of rounding at a scale of 2.
     case $moved in
     yes)
-        [ $((fx + fw)) -ge $((screen_w - 2)) ] || fail "$what: moved more than needed: frame ${fw}x${fh}+${fx}+${fy}"
-        [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        [ $((fx + fw)) -ge $((screen_w - 2)) ] || echo "$what: moved more than needed: frame ${fw}x${fh}+${fx}+${fy}"
+        [ "$fy" -eq "$given_y" ] || echo "$what: frame top at $fy, given $given_y"
         ;;
     no)
-        [ "$fx" -eq "$given_x" ] || fail "$what: frame left at $fx, given $given_x"
-        [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        [ "$fx" -eq "$given_x" ] || echo "$what: frame left at $fx, given $given_x"
+        [ "$fy" -eq "$given_y" ] || echo "$what: frame top at $fy, given $given_y"
         ;;
     shrunk)
         # As wide as the screen, and no narrower; its height fits as it is.
-        [ "$fw" -ge $((screen_w - 2)) ] || fail "$what: made narrower than the screen: frame ${fw}x${fh}+${fx}+${fy}"
-        [ "$fy" -eq "$given_y" ] || fail "$what: frame top at $fy, given $given_y"
+        [ "$fw" -ge $((screen_w - 2)) ] || echo "$what: made narrower than the screen: frame ${fw}x${fh}+${fx}+${fy}"
+        [ "$fy" -eq "$given_y" ] || echo "$what: frame top at $fy, given $given_y"
         ;;
     esac
+    return 0
+}
+
+# check WHAT ID GIVEN_X GIVEN_Y MOVED: the frame is where it should be and
+# stays there for 0.3 s (MOVED: no, it keeps its given place; yes, its right
+# edge is at the screen's; shrunk, it is as wide as the screen). A frame that
+# is not there after 10 s is told where it is.
+check() {
+    local what=$1 id=$2 given_x=$3 given_y=$4 moved=$5
+    local last="" now problems line deadline=$((${EPOCHREALTIME%.*} + 10))
+    while :; do
+        now=$(frame "$id")
+        problems=$(misplaced "$what" "$given_x" "$given_y" "$moved" "$now")
+        { [ -z "$problems" ] && [ "$now" = "$last" ]; } || [ "${EPOCHREALTIME%.*}" -ge "$deadline" ] && break
+        last=$now
+        sleep 0.3
+    done
+    [ -z "$problems" ] || while read -r line; do fail "$line"; done <<<"$problems"
 }
 
 # SIZE SCALE MAIN ABOUT: how each window is expected to be placed.
@@ -101,13 +108,15 @@ for setting in "1280x1024 1 no no" "1280x1024 2 yes yes" "1024x768 2 shrunk yes"
     current_size=$size
     run "$scale" || continue
     check "main window at scale $scale on $size" "$main" $((166 * scale)) $((107 * scale)) "$main_moved"
-    xdotool windowactivate --sync "$main" key ctrl+a
+    # Each activation bounded: openbox may not take the window yet.
+    timeout 5 xdotool windowactivate --sync "$main" key ctrl+a || true
     wait_for window 'About...' || fail "scale $scale on $size: no About window"
     about=$(window 'About...')
     check "About window at scale $scale on $size" "$about" $((247 * scale)) $((125 * scale)) "$about_moved"
-    xdotool windowactivate --sync "$about" key alt+F4
-    wait_for sh -c "! xdotool search --onlyvisible --name '^About...\$'"
-    xdotool windowactivate --sync "$main" key ctrl+z
+    timeout 5 xdotool windowactivate --sync "$about" key alt+F4 || true
+    wait_for sh -c "! xdotool search --onlyvisible --name '^About...\$'" ||
+        fail "scale $scale on $size: Alt+F4 did not close the About window"
+    timeout 5 xdotool windowactivate --sync "$main" key ctrl+z || true
     wait_for sh -c "! kill -0 $tarvik_pid" || fail "scale $scale on $size: Ctrl+Z did not end the program"
     kill "$tarvik_pid" 2>/dev/null || true
     wait "$tarvik_pid" 2>/dev/null || true

@@ -55,24 +55,26 @@ start() {
         OPENED="$work/opened" "$tarvik") >"$work/tarvik.log" 2>&1 &
     tarvik_pid=$!
     pids+=("$tarvik_pid")
-    local _ box
+    local box deadline=$((${EPOCHREALTIME%.*} + 30))
     # Until a window has been active, openbox may not yet take one (xdotool
     # then waits for ever): each try is bounded, and a busy machine has 30 s.
-    for _ in $(seq 300); do
+    while [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
         main=$(window 'Tarvik v1.0') && return 0
         if box=$(window '[^ ]+'); then
             timeout 2 xdotool windowactivate --sync "$box" key Return 2>/dev/null
         fi
         sleep 0.1
     done
-    fail "the main window did not come up"
+    fail "the main window did not come up within 30 s"
     what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
     kill "$tarvik_pid" 2>/dev/null || true
     return 1
 }
 
+# Each activation bounded, as openbox may not take the window.
 press() {
-    xdotool windowactivate --sync "$main" key --clearmodifiers "$1"
+    timeout 5 xdotool windowactivate --sync "$main" key --clearmodifiers "$1" ||
+        fail "$1: the main window was not activated within 5 s"
 }
 
 # Ctrl+A, then the About window closed through its frame: once it has been
@@ -80,7 +82,8 @@ press() {
 about_and_back() {
     press ctrl+a
     wait_for window 'About...' || fail "Ctrl+A opened no About window"
-    xdotool windowactivate --sync "$(window 'About...')" key alt+F4
+    timeout 5 xdotool windowactivate --sync "$(window 'About...')" key alt+F4 ||
+        fail "the About window was not activated within 5 s"
     wait_for sh -c "! xdotool search --onlyvisible --name '^About...\$'" || fail "the About window did not close"
 }
 
@@ -113,11 +116,14 @@ own_help() {
     press ctrl+h
     wait_for help_windows_are 1 || { fail "$what: Help showed no help window"; return; }
     press ctrl+h
-    # The second Help's answer comes once its launcher has given up.
-    wait_for sh -c '! pgrep -x xdg-open'
-    sleep 0.5
+    # The second Help's answer comes once its launcher has given up; a
+    # window it shows is up once the About window, asked for after, has
+    # come and gone (the program and the window manager take them in turn).
+    wait_for sh -c '! pgrep -x xdg-open' || fail "$what: the launcher of a second Help did not end within 10 s"
+    about_and_back
     [ "$(help_windows)" -eq 1 ] || fail "$what: a second Help left $(help_windows) help windows"
-    xdotool windowactivate --sync "$(window 'Tarvik .* pomoc')" key Escape
+    timeout 5 xdotool windowactivate --sync "$(window 'Tarvik .* pomoc')" key Escape ||
+        fail "$what: the help window was not activated within 5 s"
     wait_for help_windows_are 0 || fail "$what: Esc did not close the help window"
 }
 
@@ -182,15 +188,16 @@ in_environment() {
         >"$work/tarvik.log" 2>&1 &
     tarvik_pid=$!
     pids+=("$tarvik_pid")
-    wait_for window 'Tarvik v1.0' || {
-        fail "$what: the main window did not come up"
+    wait_up_to 30 window 'Tarvik v1.0' || {
+        fail "$what: the main window did not come up within 30 s"
         what_is_on_screen "$work/tarvik.log" "$tarvik_pid"
         kill "$tarvik_pid" 2>/dev/null || true
         return
     }
     main=$(window 'Tarvik v1.0')
     # The tune's output opens once the window is up.
-    wait_for sh -c "pactl list short sink-inputs | grep -q ." || fail "$what: the tune did not play"
+    wait_up_to 30 sh -c "pactl list short sink-inputs | grep -q ." ||
+        fail "$what: the tune's stream did not reach the sound server within 30 s"
     close_and_check "$what"
 }
 in_environment "read-only home" HOME="$read_only_home"

@@ -29,16 +29,17 @@ for delay in 0 2 5 10 15 40; do
     (cd "$work" && TARVIK_DELAY_MS=$delay LD_PRELOAD=$shim ASAN_OPTIONS=verify_asan_link_order=0 \
         exec "$tarvik") >"$log" 2>&1 &
     pid=$!
-    window=$(timeout 15 xdotool search --sync --name "^Tarvik v1.0$" | head -n1 || true)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Tarvik v1.0$" | head -n1 || true)
     if [ -z "$window" ]; then
-        echo "delay $delay ms: no main window came up"
+        echo "delay $delay ms: no main window came up within 30 s"
         status=1
     else
-        xdotool windowfocus --sync "$window" key ctrl+z
+        timeout 5 xdotool windowfocus --sync "$window" key ctrl+z ||
+            { echo "delay $delay ms: the main window did not take the focus within 5 s"; status=1; }
     fi
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "delay $delay ms: the main window did not close on Ctrl+Z"
+    wait_for_end "$pid" 10
+    if process_runs "$pid"; then
+        echo "delay $delay ms: the main window did not close on Ctrl+Z within 10 s"
         kill -9 "$pid"
         status=1
     fi
