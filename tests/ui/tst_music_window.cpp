@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -41,6 +43,8 @@ private slots:
     void untickStopsTickContinues();
     void afterTheEnd();
     void tuneThatCannotBeOpened();
+    void playerThatFails_data();
+    void playerThatFails();
 
 private:
     // Builds the windows as the program entry does, noting the boxes that
@@ -193,6 +197,84 @@ void TestMusicWindow::tuneThatCannotBeOpened()
     const QList<SeenBox> boxes = click(m_form->findChild<QPushButton*>(QStringLiteral("Button1")));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("Musisz wybrać wszystkie paski"));
+}
+
+namespace {
+
+// The processes this test program has started and that have not ended.
+QList<qint64> childProcesses()
+{
+    QList<qint64> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!entry.front().isDigit() || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == QCoreApplication::applicationPid() && fields[0] != "Z")
+            out << entry.toLongLong();
+    }
+    return out;
+}
+
+} // namespace
+
+// Stand-ins for the tune's player that do not answer as the player does:
+// the window takes input meanwhile, one box says what is wrong within the
+// player's bounds, the stand-in is ended, and every later click is as
+// without a device.
+void TestMusicWindow::playerThatFails_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the stand-in, for sh
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("seconds"); // within which the box comes
+
+    const QString notAnswering = QStringLiteral("odtwarzacz melodii nie odpowiada");
+    const QString notUnderstood = QStringLiteral("odtwarzacz melodii odpowiedział niezrozumiale");
+    QTest::newRow("reads and says nothing") << QByteArray("exec cat >/dev/null") << notAnswering << 12;
+    QTest::newRow("stopped while it opens") << QByteArray("kill -STOP $$") << notAnswering << 12;
+    QTest::newRow("ready, then no answer") << QByteArray("echo ready; exec cat >/dev/null") << notAnswering << 7;
+    QTest::newRow("a line without end") << QByteArray("exec cat /dev/zero") << notUnderstood << 3;
+    QTest::newRow("an answer no player gives") << QByteArray("echo hello; exec cat >/dev/null") << notUnderstood << 3;
+    QTest::newRow("floods its standard error") << QByteArray("exec yes 'ALSA lib pcm.c: a line' >&2") << notAnswering << 12;
+    QTest::newRow("ends without a word") << QByteArray("exit 3")
+                                         << QStringLiteral("odtwarzacz melodii niespodziewanie zakończył pracę") << 3;
+}
+
+void TestMusicWindow::playerThatFails()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, problem);
+    QFETCH(int, seconds);
+
+    writeFile("muza.mid", steadyTune(5));
+    const QString program = m_dir->filePath("stand-in");
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + script + "\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EngineOptions options = withoutAudioOutput();
+    options.program = program.toStdString();
+    const RenderedPlayers standIn(options);
+
+    start();
+    QVERIFY(m_startBoxes.isEmpty());
+    show();
+    BoxWatcher watcher;
+    QElapsedTimer clock;
+    clock.start();
+    while (watcher.boxes.isEmpty() && clock.elapsed() < seconds * 1000)
+        QTest::qWait(50);
+    QTest::qWait(300); // a second box would come right after the first
+    QCOMPARE(watcher.boxes.size(), 1);
+    QCOMPARE(watcher.boxes.first().text, "Nie można odtworzyć „muza.mid”: " + problem + ".");
+    QVERIFY(!m_form->MediaPlayer1->isOpen());
+    QCOMPARE(childProcesses(), QList<qint64>());
+
+    const QList<SeenBox> boxes = click(muzyka());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
 }
 
 int main(int argc, char* argv[])
