@@ -7,8 +7,16 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <optional>
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +35,77 @@ QByteArray requestedPlatforms(int argc, char** argv)
             return "wayland";
     }
     return "xcb";
+}
+
+// The display found there, for displayStillThere: its sockets (an abstract
+// name and a path for X11) and whether it is an X server.
+struct FoundDisplay {
+    QString lost; // the problem, once it is gone
+    sockaddr_storage addresses[4]{};
+    socklen_t lengths[4]{};
+    int count = 0;
+    bool x11 = false;
+    bool known = false;
+};
+FoundDisplay g_found;
+
+void addSocket(const QByteArray& path, bool abstract)
+{
+    auto& address = reinterpret_cast<sockaddr_un&>(g_found.addresses[g_found.count]);
+    address.sun_family = AF_UNIX;
+    const qsizetype start = abstract ? 1 : 0;
+    if (g_found.count == 4 || path.isEmpty() || start + path.size() >= qsizetype(sizeof address.sun_path))
+        return;
+    std::memcpy(address.sun_path + start, path.constData(), static_cast<std::size_t>(path.size()));
+    g_found.lengths[g_found.count++] = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + !abstract);
+}
+
+// ":0", ":0.1", "unix:0": the local server's sockets, as xcb tries them;
+// "host:10.0" (an ssh session's), the server's TCP port.
+void foundX11(const QByteArray& display)
+{
+    g_found = {};
+    g_found.x11 = true;
+    g_found.lost = QStringLiteral("brak ekranu: nie można połączyć się z ekranem X11 „%1”.").arg(QString::fromLocal8Bit(display));
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray host = display.left(colon);
+    bool digits = false;
+    const unsigned number = display.mid(colon + 1).split('.').first().toUInt(&digits);
+    if (colon < 0 || !digits || number > 59535)
+        return;
+    if (host.isEmpty() || host == "unix") {
+        addSocket("/tmp/.X11-unix/X" + QByteArray::number(number), true);
+        addSocket("/tmp/.X11-unix/X" + QByteArray::number(number), false);
+    } else if (addrinfo* found = nullptr;
+               ::getaddrinfo(host.constData(), QByteArray::number(6000 + number).constData(), nullptr, &found) == 0) {
+        for (addrinfo* a = found; a && g_found.count < 4; a = a->ai_next) {
+            if (a->ai_socktype == SOCK_STREAM && a->ai_addrlen <= sizeof(sockaddr_storage)) {
+                std::memcpy(&g_found.addresses[g_found.count], a->ai_addr, a->ai_addrlen);
+                g_found.lengths[g_found.count++] = a->ai_addrlen;
+            }
+        }
+        ::freeaddrinfo(found);
+    }
+    g_found.known = g_found.count > 0;
+}
+
+void foundWayland()
+{
+    g_found = {};
+    const QByteArray name = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0")).toLocal8Bit();
+    g_found.lost = QStringLiteral("brak ekranu: nie można połączyć się z ekranem Wayland „%1”.").arg(QString::fromLocal8Bit(name));
+    addSocket(name.startsWith('/') ? name : qgetenv("XDG_RUNTIME_DIR") + '/' + name, false);
+    g_found.known = g_found.count > 0 && qgetenv("WAYLAND_SOCKET").isEmpty();
+}
+
+// Any answer of an X server to the start of a connection (success, failure
+// or a request to authenticate), within half a second.
+bool x11Answers(int fd)
+{
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    pollfd in{fd, POLLIN, 0};
+    char reply = 0;
+    return ::write(fd, setup, sizeof setup) == sizeof setup && ::poll(&in, 1, 500) == 1 && ::read(fd, &reply, 1) == 1;
 }
 
 // std::nullopt when the display answers, else what went wrong.
@@ -78,11 +157,44 @@ QString displayProblem(int argc, char** argv)
         else if (name.startsWith("wayland"))
             problem = waylandProblem();
         else
+            return g_found = {}, QString();
+        if (!problem) {
+            if (name == "xcb")
+                foundX11(qgetenv("DISPLAY"));
+            else
+                foundWayland();
             return QString();
-        if (!problem)
-            return QString();
+        }
         if (!first)
             first = problem;
     }
     return first ? QStringLiteral("brak ekranu: %1.").arg(*first) : QString();
+}
+
+bool displayStillThere()
+{
+    if (!g_found.known)
+        return true;
+    bool there = false;
+    for (int i = 0; i < g_found.count && !there; ++i) {
+        // Not blocking: a host over the network that is gone takes long to say so.
+        const auto* address = reinterpret_cast<const sockaddr*>(&g_found.addresses[i]);
+        const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        pollfd out{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        there = fd >= 0
+                && (::connect(fd, address, g_found.lengths[i]) == 0
+                    || (errno == EINPROGRESS && ::poll(&out, 1, 500) == 1
+                        && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0))
+                && (!g_found.x11 || x11Answers(fd));
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return there;
+}
+
+QString lostDisplayProblem()
+{
+    return g_found.lost;
 }

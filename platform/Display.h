@@ -14,3 +14,14 @@
 // Returns an empty text when the display can be reached, else one line, in
 // Polish, that says which variable is missing or which display failed.
 QString displayProblem(int argc, char** argv);
+
+// Whether the display that displayProblem last found there still answers,
+// asked with nothing but socket, connect, write, poll and read: safe in a
+// signal handler. An X server has to answer the start of a connection
+// (whatever it answers), a Wayland compositor to take one. True where that
+// cannot be told (a display over the network, a socket handed over).
+bool displayStillThere();
+
+// What displayProblem would say of the display it last found there, once
+// that is gone; empty where it found none.
+QString lostDisplayProblem();

@@ -1,9 +1,14 @@
 #include "platform/QtMessages.h"
 
+#include "platform/Display.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include <locale.h>
 #include <signal.h>
@@ -17,15 +22,27 @@ namespace {
 // Qt's own handler, and what the program's does before it.
 QtMessageHandler qtHandler = nullptr;
 bool quiet = false;
-void (*endForLostDisplay)() = nullptr;
+// The line that tells the display's loss, made before anything can crash.
+char lostLine[1024];
+std::size_t lostLength = 0;
+
+// Ends the program with its line if the display has gone; safe in a signal
+// handler (nothing but write and _exit, and displayStillThere).
+void endIfDisplayLost()
+{
+    if (lostLength > 0 && !displayStillThere()) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, lostLine, lostLength);
+        ::_exit(1);
+    }
+}
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     // Qt's xcb plugin ends on a fatal message when it cannot connect, and
     // says "The X11 connection broke" before it (or Xlib) ends the program
     // on a broken connection.
-    if (endForLostDisplay && (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke"))))
-        endForLostDisplay();
+    if (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke")))
+        endIfDisplayLost();
     if ((!quiet || type == QtFatalMsg) && qtHandler)
         qtHandler(type, context, message);
 }
@@ -34,8 +51,7 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 // Xlib's own handler, which prints and exits, before Qt puts its one in place.
 int lostX11Connection(Display*)
 {
-    if (endForLostDisplay)
-        endForLostDisplay();
+    endIfDisplayLost();
     ::_exit(1);
 }
 
@@ -44,8 +60,7 @@ int lostX11Connection(Display*)
 // as its loss. Any other crash goes on as one (the handler is reset).
 void crashed(int)
 {
-    if (endForLostDisplay)
-        endForLostDisplay();
+    endIfDisplayLost();
 }
 
 void installHandler()
@@ -66,9 +81,10 @@ void keepQtMessagesOffTheTerminal()
     installHandler();
 }
 
-void endOnLostDisplay(void (*end)())
+void endOnLostDisplay(const QByteArray& line)
 {
-    endForLostDisplay = end;
+    lostLength = std::min<std::size_t>(static_cast<std::size_t>(line.size()), sizeof lostLine);
+    std::memcpy(lostLine, line.constData(), lostLength);
     installHandler();
     XSetIOErrorHandler(lostX11Connection);
     struct sigaction action = {};

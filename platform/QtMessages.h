@@ -1,5 +1,7 @@
 #pragma once
 
+class QByteArray;
+
 // Keeps Qt's messages (warnings, debug output and the like, from Qt and from
 // the program alike) off the terminal: the program reports what it has to say
 // in its boxes. A developer who asks for them, with QT_LOGGING_RULES or
@@ -12,12 +14,14 @@
 void keepQtMessagesOffTheTerminal();
 
 // Where Qt finds the display gone (it cannot connect after all, or the
-// connection breaks later), Qt's own end (its text and an abort, or Xlib's
-// "XIO" lines) gives way to `end`, which says so in the program's way and
-// ends the program; it returns only when the display can be reached after
-// all, and Qt's handling then goes on. Called before the application object
-// is built, whatever the logging rules.
-void endOnLostDisplay(void (*end)());
+// connection breaks later, or Qt's xcb plugin crashes on the replies a
+// broken connection no longer gives), Qt's own end (its text and an abort,
+// Xlib's "XIO" lines, or the crash) gives way to printing `line` on
+// standard error and ending with status 1. Where the display still answers,
+// Qt's handling goes on. Called, whatever the logging rules, before the
+// application object is built and after displayProblem has found the
+// display (platform/Display.h), which is what is asked after.
+void endOnLostDisplay(const QByteArray& line);
 
 // Keeps the libraries that write on the terminal themselves, not through Qt,
 // from doing so in environments a user may well have: libpulse (its cookie

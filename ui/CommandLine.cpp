@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
 
 namespace {
 
@@ -25,23 +24,6 @@ void write(std::FILE* stream, const QString& text)
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
-}
-
-QString startedAs;
-int startArgc = 0;
-char** startArgv = nullptr;
-
-// The display was there a moment ago: should Qt find it gone, the line is the
-// one of a missing display, as it stands now.
-void endForLostDisplay()
-{
-    const QString problem = displayProblem(startArgc, startArgv);
-    if (problem.isEmpty())
-        return;
-    write(stderr, QStringLiteral("%1: %2\n").arg(startedAs, problem));
-    // Straight out: without its display the program has nothing left to
-    // tidy that outlives it, and Qt's own way out would abort.
-    ::_exit(1);
 }
 
 } // namespace
@@ -71,9 +53,6 @@ std::optional<int> answerCommandLine(int argc, char** argv)
         write(stderr, QStringLiteral("%1: %2\n").arg(name, problem));
         return 1;
     }
-    startedAs = name;
-    startArgc = argc;
-    startArgv = argv;
-    endOnLostDisplay(endForLostDisplay);
+    endOnLostDisplay(QStringLiteral("%1: %2\n").arg(name, lostDisplayProblem()).toUtf8());
     return std::nullopt;
 }
