@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# The CPU Tarvik and its tune's player use while the tune plays and after the tune has ended, each
-# over 10 seconds, as a share of one core, on a PulseAudio null sink and Qt's
-# offscreen platform. Targets: at most 3 % and at most 0.5 %. Takes about a
-# minute and a half: the tune has to play to its end.
+# What the tune costs, on a PulseAudio null sink of the benchmark's own:
+# - the CPU Tarvik and its tune's player take per second of play (Qt's
+#   offscreen platform, 10 s from 2 s after the start), against the CPU the
+#   player takes to render the same 10 s of the tune offline, into memory
+#   (bench/tune_probe.py offline): their ratio, the median of 3 runs
+#   (target: at most 2);
+# - the player's wake-ups a second while it plays (the context switches of
+#   all its threads) and the resident, proportional and private memory of
+#   both processes (target for the player's private memory: at most 8 MB);
+# - the CPU after the tune has ended (target: at most 0.5 % of a core);
+# - the time from the main window's map to the first sound on the sink,
+#   under Xvfb, the median of 3 runs (target: at most 0.3 s).
+# Takes about three minutes: the tune has to play to its end once.
 #
 #   bench/media_cpu.sh          (BUILD_DIR, default build/)
 set -euo pipefail
@@ -12,31 +21,71 @@ build=$(cd "${BUILD_DIR:-$here/../build}" && pwd)
 [ -x "$build/Tarvik" ] || { echo "media_cpu.sh: $build/Tarvik is missing; build first" >&2; exit 1; }
 source "$here/pulse-server.bash"
 
-ticks_per_second=$(getconf CLK_TCK)
-# utime + stime of the process and of its children (the tune's player), in
-# clock ticks.
-cpu_ticks() { for p in "$1" $(pgrep -P "$1" || true); do awk '{ print $14 + $15 }' "/proc/$p/stat"; done | awk '{ t += $1 } END { print t }'; }
+hz=$(getconf CLK_TCK)
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# utime + stime of a process, in clock ticks.
+ticks() { awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
+# Wake-ups of all the threads of a process: the times each gave up the
+# processor to wait (its voluntary context switches).
+switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
+# Rss, Pss and private memory of a process, in kB.
+memory() { awk '/^Rss:/ { r = $2 } /^Pss:/ { p = $2 } /^Private_(Clean|Dirty):/ { v += $2 } END { print r, p, v }' \
+    "/proc/$1/smaps_rollup"; }
 
-cd "$build"
-QT_QPA_PLATFORM=offscreen ./Tarvik >/dev/null 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; stop_pulse' EXIT
+start_tarvik() {
+    (cd "$build" && QT_QPA_PLATFORM=offscreen exec ./Tarvik >/dev/null 2>&1) &
+    pid=$!
+    player=""
+    for _ in $(seq 100); do
+        player=$(pgrep -P "$pid" || true)
+        [ -n "$player" ] && break
+        sleep 0.1
+    done
+    [ -n "$player" ] || { echo "media_cpu.sh: the tune's player did not start" >&2; exit 1; }
+}
+stop_tarvik() { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+trap 'stop_tarvik; stop_pulse' EXIT
 
-share() { awk -v a="$1" -v b="$2" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }'; }
+: >"$pulse_runtime/runs"
+for run in 1 2 3; do
+    offline=$("$here/tune_probe.py" offline "$build/tarvik-tune" "$build/muza.mid" 10)
+    start_tarvik
+    sleep 2
+    a=$(( $(ticks "$pid") + $(ticks "$player") )); s=$(switches "$player")
+    sleep 10
+    b=$(( $(ticks "$pid") + $(ticks "$player") )); t=$(switches "$player")
+    echo "$offline $a $b $s $t $(memory "$pid") $(memory "$player")" >>"$pulse_runtime/runs"
+    [ $run = 3 ] || stop_tarvik
+done
+# columns: offline CPU s, offline seconds, ticks before, after, switches before, after,
+#          window rss pss private, player rss pss private
+figures=$(awk -v hz="$hz" '{
+    play = ($4 - $3) / hz / 10; render = $1 / $2
+    printf "%.5f %.5f %.3f %.1f %s %s %s %s %s %s\n", play, render, play / render, ($6 - $5) / 10, $7, $8, $9, $10, $11, $12
+}' "$pulse_runtime/runs")
+col() { echo "$figures" | awk -v c="$1" '{ print $c }' | median; }
 
-sleep 2
-a=$(cpu_ticks $pid); sleep 10; b=$(cpu_ticks $pid)
-playing=$(share "$a" "$b")
-# The end of the tune: once its last notes have faded, Tarvik closes its
-# audio stream, which the server then no longer lists.
-waited=12
+# The end of the tune: once its last notes have faded, the player closes its
+# stream, which the server then no longer lists.
+waited=0
 while [ -n "$(pactl list short sink-inputs)" ] && [ $waited -lt 180 ]; do
     sleep 1
     waited=$((waited + 1))
 done
-a=$(cpu_ticks $pid); sleep 10; b=$(cpu_ticks $pid)
-ended=$(share "$a" "$b")
+a=$(( $(ticks "$pid") + $(ticks "$player") )); sleep 10; b=$(( $(ticks "$pid") + $(ticks "$player") ))
+ended=$(awk -v a="$a" -v b="$b" -v hz="$hz" 'BEGIN { printf "%.2f", (b - a) / hz / 10 * 100 }')
+stop_tarvik
 
-echo "CPU of Tarvik and its tune's player over 10 s, share of one core (PulseAudio null sink, offscreen)"
-echo "  while the tune plays   $playing % (target at most 3)"
-echo "  after it has ended     $ended % (target at most 0.5; from ${waited} s after start)"
+sound=$(for _ in 1 2 3; do xvfb-run -a -s "-screen 0 1280x1024x24" "$here/tune_probe.py" first-sound "$build/Tarvik"; done | median)
+
+kb() { awk -v k="$1" 'BEGIN { printf "%.1f MB", k / 1024 }'; }
+echo "The tune on a PulseAudio null sink, medians of 3 runs"
+printf "  CPU per second of play, Tarvik and its player: %.2f %% of a core\n" "$(awk -v v="$(col 1)" 'BEGIN { print v * 100 }')"
+printf "  CPU per second of the tune rendered offline:    %.2f %% of a core\n" "$(awk -v v="$(col 2)" 'BEGIN { print v * 100 }')"
+echo "  their ratio: $(col 3) (target at most 2)"
+echo "  the player's wake-ups while it plays: $(col 4) a second"
+echo "  memory while it plays, resident / proportional / private:"
+echo "    Tarvik  $(kb "$(col 5)") / $(kb "$(col 6)") / $(kb "$(col 7)")"
+echo "    player  $(kb "$(col 8)") / $(kb "$(col 9)") / $(kb "$(col 10)") (target private at most 8 MB)"
+echo "  CPU after the tune has ended: $ended % of a core (target at most 0.5; from ${waited} s after the third run's measure)"
+echo "  from the main window's map to the first sound: $sound s (target at most 0.3; Xvfb)"
