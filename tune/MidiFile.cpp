@@ -67,8 +67,9 @@ constexpr FixedMeta kFixedMetas[] = {
     {0x59, 2, "tonacji"},
 };
 
-// Walks one track and returns the tick of its end-of-track event.
-std::int64_t trackLength(Reader in, int number)
+// Walks one track and returns the tick of its end-of-track event; notes the
+// programs it chooses.
+std::int64_t trackLength(Reader in, int number, std::bitset<128>& programs)
 {
     const std::string track = "ścieżka " + std::to_string(number);
     in.cut = track + " jest ucięta";
@@ -109,6 +110,8 @@ std::int64_t trackLength(Reader in, int number)
         } else {
             damaged(track + " zawiera zdarzenie, które nie należy do pliku");
         }
+        if ((running & 0xF0) == 0xC0)
+            programs.set(status < 0x80 ? status : in.remaining() > 0 ? in.data()[0] & 0x7F : 0);
         in.skip(dataBytes);
         if (in.remaining() == 0)
             damaged(track + " nie ma zdarzenia końca ścieżki");
@@ -124,8 +127,9 @@ std::string printableTag(const std::uint8_t* tag)
 
 } // namespace
 
-std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes)
+std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes, std::bitset<128>* programs)
 {
+    std::bitset<128> chosen;
     Reader in{bytes, 0, bytes.size(), {}};
     if (bytes.size() < 8 || !in.tag("MThd"))
         throw TuneError("to nie jest standardowy plik MIDI");
@@ -167,7 +171,7 @@ std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes)
         const std::size_t start = in.pos;
         in.cut = "ścieżka " + std::to_string(number) + " jest ucięta";
         in.skip(length);
-        const std::int64_t ticks = trackLength(Reader{bytes, start, in.pos, {}}, number);
+        const std::int64_t ticks = trackLength(Reader{bytes, start, in.pos, {}}, number, chosen);
         // FluidSynth counts a track's ticks in an int.
         if (ticks > INT_MAX)
             damaged("ścieżka " + std::to_string(number) + " jest dłuższa, niż odtwarzacz potrafi zliczyć");
@@ -185,5 +189,7 @@ std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes)
         else
             break;
     }
+    if (programs)
+        *programs = chosen;
     return longest;
 }

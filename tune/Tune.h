@@ -26,6 +26,7 @@
 // usage line on its standard error when its arguments are wrong. Its
 // standard error is not shown.
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -49,8 +50,9 @@ std::vector<std::uint8_t> readTuneFile(const std::string& path);
 // for a single construct it does not take, and says so only in its log; so
 // the file is walked here first, against the same rules, and what this
 // accepts FluidSynth plays in full. Returns the tune's length in ticks (of
-// its last end-of-track event). Throws TuneError.
-std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes);
+// its last end-of-track event), and gives the programs its program changes
+// choose. Throws TuneError.
+std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes, std::bitset<128>* programs = nullptr);
 
 // How the player is started. The default is what the program uses; tests name
 // their own bank, drivers, or none: then they render the sound.

@@ -12,11 +12,14 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <thread>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -275,6 +278,235 @@ private:
     std::atomic<bool> m_lost{false}, m_late{false};
 };
 
+// The sound bank as FluidSynth is given it: a SoundFont bank's presets of
+// the programs the tune chooses (in every bank, so that FluidSynth's
+// fallbacks find what they would), with the instruments they use, and the
+// rest of the file as it is. FluidSynth builds its presets, instruments and
+// zones from all it reads (some 5 MB for the system's bank); a tune uses a
+// few. What does not read as a bank whose indices hold together is given
+// whole, for FluidSynth's own load to judge. FluidSynth's file callbacks
+// take no data: hence the one bank of the process.
+struct PartialBank {
+    std::string path;
+    std::vector<std::uint8_t> presets; // the new "pdta" list, whole
+    std::uint64_t at = 0;              // where it stands, as the old one did
+} g_bank;
+
+unsigned u16(const std::uint8_t* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+std::uint32_t u32(const std::uint8_t* p)
+{
+    return u16(p) | (std::uint32_t(u16(p + 2)) << 16);
+}
+
+void put(std::uint8_t* p, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The records of a "pdta" list (from its type on) with the presets of other
+// programs left out; empty where its indices do not hold together. Its nine
+// parts: preset headers, their zones, modulators and generators, then the
+// same for instruments, then the samples (kept whole).
+std::vector<std::uint8_t> presetsOf(std::span<const std::uint8_t> list, std::bitset<128> programs)
+{
+    constexpr std::size_t kSize[] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
+    const char kTags[] = "phdrpbagpmodpgeninstibagimodigenshdr";
+    std::span<const std::uint8_t> in[9];
+    std::vector<std::uint8_t> out[9];
+    for (std::size_t i = 0, at = 4; i < 9; ++i, at += 8 + in[i - 1].size()) {
+        const std::uint32_t size = at + 8 <= list.size() ? u32(list.data() + at + 4) : 0;
+        if (size == 0 || size > list.size() - at - 8 || size % kSize[i] || std::memcmp(list.data() + at, kTags + 4 * i, 4))
+            return {};
+        in[i] = list.subspan(at + 8, size);
+    }
+    const auto count = [&](int i) { return in[i].size() / kSize[i]; };
+    const auto record = [&](int i, std::size_t n) { return in[i].data() + n * kSize[i]; };
+    // Indices that only rise and whose last counts the records they index,
+    // as FluidSynth's load asks of the whole bank: a bank it would refuse is
+    // given to it whole.
+    for (const auto& [part, at, indexed] : {std::tuple{0, 24, 1}, {1, 0, 3}, {1, 2, 2}, {4, 20, 5}, {5, 0, 7}, {5, 2, 6}}) {
+        for (std::size_t n = 0; n + 1 < count(part); ++n) {
+            if (u16(record(part, n) + at) > u16(record(part, n + 1) + at))
+                return {};
+        }
+        if (u16(record(part, count(part) - 1) + at) + 1 != count(indexed))
+            return {};
+    }
+    const auto copy = [&](int i, std::size_t n) {
+        out[i].insert(out[i].end(), record(i, n), record(i, n) + kSize[i]);
+        return out[i].data() + out[i].size() - kSize[i];
+    };
+    std::vector<int> renumbered(count(4), -1);
+    std::vector<std::size_t> instruments;
+    // The zones [first, last) of headers in part `header`, their own records
+    // in the three parts after it; in a preset's, the instrument generator
+    // (41) renumbered.
+    const auto zones = [&](int header, std::size_t n, std::size_t indexAt) {
+        const int bag = header + 1, mod = header + 2, gen = header + 3;
+        const std::size_t first = u16(record(header, n) + indexAt), last = u16(record(header, n + 1) + indexAt);
+        put(copy(header, n) + indexAt, static_cast<std::uint32_t>(out[bag].size() / 4), 2);
+        for (std::size_t b = first; b < last; ++b) {
+            if (b + 1 >= count(bag) || u16(record(bag, b)) > u16(record(bag, b + 1)) || u16(record(bag, b + 1)) >= count(gen)
+                || u16(record(bag, b) + 2) > u16(record(bag, b + 1) + 2) || u16(record(bag, b + 1) + 2) >= count(mod))
+                return false;
+            std::uint8_t* zone = copy(bag, b);
+            put(zone, static_cast<std::uint32_t>(out[gen].size() / 4), 2);
+            put(zone + 2, static_cast<std::uint32_t>(out[mod].size() / 10), 2);
+            for (std::size_t g = u16(record(bag, b)); g < u16(record(bag, b + 1)); ++g) {
+                std::uint8_t* generator = copy(gen, g);
+                const std::size_t instrument = u16(generator + 2);
+                if (header == 0 && u16(generator) == 41 && instrument + 1 >= count(4))
+                    return false;
+                if (header == 0 && u16(generator) == 41 && renumbered[instrument] < 0)
+                    renumbered[instrument] = static_cast<int>(instruments.size()), instruments.push_back(instrument);
+                if (header == 0 && u16(generator) == 41)
+                    put(generator + 2, static_cast<std::uint32_t>(renumbered[instrument]), 2);
+            }
+            for (std::size_t m = u16(record(bag, b) + 2); m < u16(record(bag, b + 1) + 2); ++m)
+                copy(mod, m);
+        }
+        return first <= last;
+    };
+    programs.set(0); // every channel's until the tune chooses
+    for (std::size_t p = 0; p + 1 < count(0); ++p) {
+        if (programs[u16(record(0, p) + 20) & 127] && !zones(0, p, 24))
+            return {};
+    }
+    for (std::size_t k = 0; k < instruments.size(); ++k) {
+        if (!zones(4, instruments[k], 20))
+            return {};
+    }
+    // The terminal records, pointing past the last.
+    for (const auto& [header, indexAt] : {std::pair{0, 24}, std::pair{4, 20}}) {
+        put(copy(header, count(header) - 1) + indexAt, static_cast<std::uint32_t>(out[header + 1].size() / 4), 2);
+        std::uint8_t* zone = copy(header + 1, count(header + 1) - 1);
+        put(zone, static_cast<std::uint32_t>(out[header + 3].size() / 4), 2);
+        put(zone + 2, static_cast<std::uint32_t>(out[header + 2].size() / 10), 2);
+        copy(header + 2, count(header + 2) - 1), copy(header + 3, count(header + 3) - 1);
+    }
+    out[8].assign(in[8].begin(), in[8].end());
+    std::vector<std::uint8_t> presets{'p', 'd', 't', 'a'};
+    for (std::size_t i = 0; i < 9; ++i) {
+        presets.insert(presets.end(), kTags + 4 * i, kTags + 4 * i + 4);
+        presets.resize(presets.size() + 4);
+        put(presets.data() + presets.size() - 4, static_cast<std::uint32_t>(out[i].size()), 4);
+        presets.insert(presets.end(), out[i].begin(), out[i].end());
+    }
+    return presets;
+}
+
+// Finds the bank's "pdta" list among the RIFF file's chunks, and what it
+// becomes for these programs.
+void choosePresets(const std::string& path, const std::bitset<128>& programs)
+{
+    g_bank = {path, {}, 0};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::uint8_t head[12];
+    for (std::uint64_t at = 12; fd >= 0 && ::pread(fd, head, 12, at) == 12; at += 8 + ((u32(head + 4) + 1) & ~1u)) {
+        if (std::memcmp(head, "LIST", 4) != 0 || std::memcmp(head + 8, "pdta", 4) != 0)
+            continue;
+        std::vector<std::uint8_t> list(u32(head + 4));
+        if (::pread(fd, list.data(), list.size(), at + 8) == ssize_t(list.size()))
+            g_bank.presets = presetsOf(list, programs);
+        if (!g_bank.presets.empty()) {
+            g_bank.presets.insert(g_bank.presets.begin(), {'L', 'I', 'S', 'T', 0, 0, 0, 0});
+            put(g_bank.presets.data() + 4, static_cast<std::uint32_t>(g_bank.presets.size() - 8), 4);
+            g_bank.at = at;
+        }
+        break;
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// The bank's file as FluidSynth reads it: up to the "pdta" list as it is on
+// the disk, but for the RIFF chunk's size, then the list made for the tune.
+struct BankFile {
+    int fd;
+    std::uint64_t size;
+    bool partial;
+    std::uint64_t pos = 0;
+};
+
+void* openBank(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    const off_t end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
+    if (end < 0)
+        return fd >= 0 ? ::close(fd), nullptr : nullptr;
+    const bool partial = path == g_bank.path && !g_bank.presets.empty();
+    return new BankFile{fd, partial ? g_bank.at + g_bank.presets.size() : std::uint64_t(end), partial};
+}
+
+int readBank(void* buffer, fluid_long_long_t count, void* handle)
+{
+    auto* file = static_cast<BankFile*>(handle);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto n = static_cast<std::uint64_t>(count);
+    if (count < 0 || file->pos + n > file->size)
+        return FLUID_FAILED;
+    const std::uint64_t onDisk = file->partial ? std::min(n, file->pos < g_bank.at ? g_bank.at - file->pos : 0) : n;
+    if (::pread(file->fd, out, onDisk, static_cast<off_t>(file->pos)) != ssize_t(onDisk))
+        return FLUID_FAILED;
+    if (file->partial) {
+        std::memcpy(out + onDisk, g_bank.presets.data() + (file->pos + onDisk - g_bank.at), n - onDisk);
+        std::uint8_t riff[4];
+        put(riff, static_cast<std::uint32_t>(file->size - 8), 4);
+        for (std::uint64_t i = std::max<std::uint64_t>(file->pos, 4); i < std::min<std::uint64_t>(file->pos + n, 8); ++i)
+            out[i - file->pos] = riff[i - 4];
+    }
+    file->pos += n;
+    return FLUID_OK;
+}
+
+int seekBank(void* handle, fluid_long_long_t offset, int origin)
+{
+    auto* file = static_cast<BankFile*>(handle);
+    const fluid_long_long_t to = offset + (origin == SEEK_CUR ? fluid_long_long_t(file->pos)
+                                           : origin == SEEK_END ? fluid_long_long_t(file->size) : 0);
+    if (to < 0 || std::uint64_t(to) > file->size)
+        return FLUID_FAILED;
+    file->pos = static_cast<std::uint64_t>(to);
+    return FLUID_OK;
+}
+
+fluid_long_long_t tellBank(void* handle)
+{
+    return static_cast<fluid_long_long_t>(static_cast<BankFile*>(handle)->pos);
+}
+
+int closeBank(void* handle)
+{
+    auto* file = static_cast<BankFile*>(handle);
+    ::close(file->fd);
+    delete file;
+    return FLUID_OK;
+}
+
+// What the start used and playing does not: the heap the bank's load left
+// free, and the code pages of the libraries it touched (FluidSynth links
+// some forty; loading them reads their tables, and the system reads ahead
+// around each page). Code pages are never written, so dropping them loses
+// nothing: what playing runs is read again as it runs.
+void giveBackTheStart()
+{
+    malloc_trim(0);
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    unsigned long from = 0, to = 0;
+    char permissions[5] = {};
+    for (char line[4096]; maps && std::fgets(line, sizeof line, maps);) {
+        if (std::sscanf(line, "%lx-%lx %4s", &from, &to, permissions) == 3 && permissions[2] == 'x' && std::strchr(line, '/'))
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+    if (maps)
+        std::fclose(maps);
+}
+
 // The tune on its synthesiser and its output. The members go in the order
 // FluidSynth wants: the output, the MIDI player, the synthesiser, the
 // settings; the log is watched until the last of them has gone.
@@ -378,9 +610,10 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
     for (std::string driver; std::getline(names, driver, ',');)
         m_drivers.push_back(driver);
     std::vector<std::uint8_t> midi;
+    std::bitset<128> programs;
     try {
         midi = readTuneFile(file);
-        m_length = parseMidiFile(midi);
+        m_length = parseMidiFile(midi, &programs);
     } catch (const TuneError& e) {
         throw Problem(e.what());
     }
@@ -423,13 +656,16 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
         throw Problem("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
     // The bank loads on a thread of lower priority, which the output's thread
     // does not inherit: nothing waits for it but the tune's first note, and
-    // it gives way to the window and its user. What it leaves free in its
-    // heap goes back to the system.
+    // it gives way to the window and its user.
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+    if (loader)
+        fluid_sfloader_set_callbacks(loader, openBank, readBank, seekBank, tellBank, closeBank),
+            fluid_synth_add_sfloader(m_synth.get(), loader); // which the synthesiser then owns
     bool loaded = false;
     std::thread([&] {
         setpriority(PRIO_PROCESS, 0, 10); // on Linux, of this thread alone
+        choosePresets(bank, programs);
         loaded = fluid_synth_sfload(m_synth.get(), bank.c_str(), 1) != FLUID_FAILED;
-        malloc_trim(0);
     }).join();
     if (!loaded)
         throw Problem("FluidSynth nie może wczytać banku brzmień " + quoted(bank));
@@ -457,6 +693,7 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
     if (!m_drivers.empty() && m_driver.empty())
         throw Problem((answered ? "nie można otworzyć wyjścia dźwięku (próbowano " : late) + driverNames(m_drivers) + ")");
     say("ready");
+    giveBackTheStart();
 }
 
 // Nothing more is let through; a stop also silences what sounds.

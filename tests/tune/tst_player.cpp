@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
+
 class TestPlayer : public QObject {
     Q_OBJECT
 
@@ -26,6 +30,8 @@ private slots:
     void interface();
     void settingsTakeEffect_data();
     void settingsTakeEffect();
+    void soundAsOnTheWholeBank_data();
+    void soundAsOnTheWholeBank();
 };
 
 namespace {
@@ -222,6 +228,74 @@ void TestPlayer::settingsTakeEffect()
         peak = std::max(peak, std::fabs(reinterpret_cast<const float*>(bytes.constData())[i]));
     // Below -120 dBFS: what a gain of 0 leaves.
     QVERIFY2(audible ? peak > 0.02f : peak < 1e-6f, qPrintable(QString::number(peak)));
+}
+
+// The player reads of the bank only what the tune's programs need; what it
+// renders is, sample for sample, what FluidSynth renders with the whole bank
+// loaded, set up as the player sets it up.
+void TestPlayer::soundAsOnTheWholeBank_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("tune");
+
+    QTest::newRow("the program's tune") << std::vector<std::uint8_t>();
+    // Programs on three channels (one chosen again midway, one in a bank the
+    // system's bank lacks), and the drums with a kit of their own.
+    MidiTrack track;
+    track.bytes(0, {0xB0, 0, 8}).bytes(0, {0xC0, 24}).bytes(0, {0xC1, 40}).bytes(0, {0xC2, 73}).bytes(0, {0xC9, 25});
+    for (int i = 0; i < 24; ++i) {
+        for (const int channel : {0, 1, 2, 9})
+            track.bytes(0, {0x90 | channel, 36 + 5 * channel + i % 5, 100});
+        for (const int channel : {0, 1, 2, 9})
+            track.bytes(channel == 0 ? 240 : 0, {0x80 | channel, 36 + 5 * channel + i % 5, 0});
+        if (i == 12)
+            track.bytes(0, {0xC1, 121});
+    }
+    QTest::newRow("programs and drums") << midiFile({track.end()});
+}
+
+void TestPlayer::soundAsOnTheWholeBank()
+{
+    QFETCH(std::vector<std::uint8_t>, tune);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = tune.empty() ? QStringLiteral(TARVIK_TUNE_PATH) : dir.filePath("tune.mid");
+    if (!tune.empty())
+        writeFile(file, tune);
+    QFile read(file);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray bytes = read.readAll();
+    constexpr int kFrames = 44100 * 5;
+
+    const QString bank = QString::fromStdString(EngineOptions{}.soundBank);
+    const Run run = runPlayer({file, bank, QString(), "audio.file.name=" + dir.filePath("out.raw")},
+                              "play\nrender " + QByteArray::number(kFrames) + "\n");
+    QCOMPARE(run.status, 0);
+    QFile rendered(dir.filePath("out.raw"));
+    QVERIFY(rendered.open(QIODevice::ReadOnly));
+    const QByteArray heard = rendered.readAll();
+
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.polyphony", 64);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setnum(settings, "synth.gain", 0.9);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_player_t* player = new_fluid_player(synth);
+    QVERIFY(fluid_synth_sfload(synth, bank.toUtf8().constData(), 1) != FLUID_FAILED);
+    QCOMPARE(fluid_player_add_mem(player, bytes.constData(), static_cast<std::size_t>(bytes.size())), FLUID_OK);
+    fluid_player_play(player);
+    std::vector<float> whole(2 * kFrames);
+    float* out[] = {whole.data(), whole.data() + kFrames};
+    fluid_synth_process(synth, kFrames, 2, out, 2, out);
+    delete_fluid_player(player);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+
+    QCOMPARE(heard.size(), qsizetype(whole.size() * sizeof(float)));
+    const auto* samples = reinterpret_cast<const float*>(heard.constData());
+    const auto differs = std::mismatch(whole.begin(), whole.end(), samples).first;
+    QVERIFY2(differs == whole.end(), qPrintable(QStringLiteral("sample %1 differs").arg(differs - whole.begin())));
+    QVERIFY(*std::max_element(whole.begin(), whole.end()) > 0.01f);
 }
 
 QTEST_GUILESS_MAIN(TestPlayer)
