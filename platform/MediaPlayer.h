@@ -48,7 +48,8 @@ void setMediaEngineOptions(const EngineOptions& options);
 // bytes it checked; the player program is started once the event loop runs,
 // so the window that opens the tune is not kept waiting for it. The event
 // loop never waits for the player: its answers are read as they come, and
-// only the destructor waits, at most 100 ms, for the killed player to end.
+// only the destructor waits, at most 150 ms, for the player to end (its
+// input closed, then killed).
 // What the player finds then (FluidSynth missing, a bank it cannot use, an
 // output that will not open, a sound server that does not answer), and a
 // player that does not answer in time or answers what no player says, is

@@ -15,10 +15,12 @@
 // "unknown LINE". With no driver nothing sounds, and "render N" writes the
 // next N left, then N right, samples (floats) into the file audio.file.name:
 // the tests' ears. While the tune plays without its output (the sound
-// server gone), it tries the output again once a second. It also writes
-//   wait TEXT     before it tries each output at the start: the problem,
-//                 should "ready" not follow within kOutputAnswer (a server
-//                 that never answers);
+// server gone), it tries the output again once a second. Of the bank it
+// reads only the presets of the programs the tune chooses. It also writes
+//   wait TEXT     before it tries each of FluidSynth's outputs at the start
+//                 (not its own PulseAudio output, which gives up a server
+//                 that does not answer within kOutputAnswer by itself): the
+//                 problem, should "ready" not follow within kOutputAnswer;
 //   problem TEXT  what keeps it from playing (a setting FluidSynth does not
 //                 take included), before it ends with status 1;
 //   end TICK      the tune has played to its end.
