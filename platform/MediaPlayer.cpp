@@ -63,14 +63,8 @@ bool present(const QByteArray& path)
 int sealedCopy(const std::vector<std::uint8_t>& bytes)
 {
     const int fd = ::memfd_create("muza.mid", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    std::size_t written = 0;
-    while (fd >= 0 && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno != EINTR)
-            break;
-        written += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
-    }
-    if (fd >= 0 && (written < bytes.size()
+    // A write to a file in memory writes all it is given, or fails.
+    if (fd >= 0 && (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())
                     || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)) {
         ::close(fd);
         return -1;

@@ -343,34 +343,32 @@ std::vector<std::uint8_t> presetsOf(std::span<const std::uint8_t> list, std::bit
     };
     std::vector<int> renumbered(count(4), -1);
     std::vector<std::size_t> instruments;
-    // The zones [first, last) of headers in part `header`, their own records
-    // in the three parts after it; in a preset's, the instrument generator
-    // (41) renumbered.
+    // Header n of part `header` with its zones, their own records in the
+    // three parts after it; in a preset's, the instrument generator (41)
+    // renumbered.
     const auto zones = [&](int header, std::size_t n, std::size_t indexAt) {
         const int bag = header + 1, mod = header + 2, gen = header + 3;
         const std::size_t first = u16(record(header, n) + indexAt), last = u16(record(header, n + 1) + indexAt);
         put(copy(header, n) + indexAt, static_cast<std::uint32_t>(out[bag].size() / 4), 2);
         for (std::size_t b = first; b < last; ++b) {
-            if (b + 1 >= count(bag) || u16(record(bag, b)) > u16(record(bag, b + 1)) || u16(record(bag, b + 1)) >= count(gen)
-                || u16(record(bag, b) + 2) > u16(record(bag, b + 1) + 2) || u16(record(bag, b + 1) + 2) >= count(mod))
-                return false;
             std::uint8_t* zone = copy(bag, b);
             put(zone, static_cast<std::uint32_t>(out[gen].size() / 4), 2);
             put(zone + 2, static_cast<std::uint32_t>(out[mod].size() / 10), 2);
             for (std::size_t g = u16(record(bag, b)); g < u16(record(bag, b + 1)); ++g) {
                 std::uint8_t* generator = copy(gen, g);
                 const std::size_t instrument = u16(generator + 2);
-                if (header == 0 && u16(generator) == 41 && instrument + 1 >= count(4))
+                if (header != 0 || u16(generator) != 41)
+                    continue;
+                if (instrument + 1 >= count(4))
                     return false;
-                if (header == 0 && u16(generator) == 41 && renumbered[instrument] < 0)
+                if (renumbered[instrument] < 0)
                     renumbered[instrument] = static_cast<int>(instruments.size()), instruments.push_back(instrument);
-                if (header == 0 && u16(generator) == 41)
-                    put(generator + 2, static_cast<std::uint32_t>(renumbered[instrument]), 2);
+                put(generator + 2, static_cast<std::uint32_t>(renumbered[instrument]), 2);
             }
             for (std::size_t m = u16(record(bag, b) + 2); m < u16(record(bag, b + 1) + 2); ++m)
                 copy(mod, m);
         }
-        return first <= last;
+        return true;
     };
     programs.set(0); // every channel's until the tune chooses
     for (std::size_t p = 0; p + 1 < count(0); ++p) {
