@@ -409,6 +409,8 @@ void TestMediaPlayer::openFailures_data()
                                          << "Nie można otworzyć „%1”: nie można odczytać pliku: brak uprawnień";
     QTest::newRow("socket in place of the tune") << "socket.mid" << QByteArray() << "socket"
                                                  << "Nie można otworzyć „%1”: nie można odczytać pliku: nie ma takiego urządzenia";
+    QTest::newRow("a loop of symbolic links") << "loop.mid" << QByteArray() << "loop"
+                                              << "Nie można otworzyć „%1”: nie można odczytać pliku: pętla dowiązań symbolicznych";
     QTest::newRow("no file descriptor left") << "tune.mid" << tune << "no descriptors"
                                              << "Nie można otworzyć „%1”: nie można odczytać pliku: za dużo otwartych plików";
     QTest::newRow("no sound bank") << "tune.mid" << tune << "missing bank"
@@ -457,6 +459,8 @@ void TestMediaPlayer::openFailures()
             unprivileged.emplace(kNobody);
             QCOMPARE(FileAccessAs::current(), kNobody);
         }
+    } else if (setUp == "loop") {
+        QCOMPARE(::symlink("loop.mid", QFile::encodeName(path).constData()), 0);
     } else if (setUp == "socket") {
         socket = std::make_unique<ListeningSocket>(path);
     } else if (setUp == "missing bank") {
