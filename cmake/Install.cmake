@@ -25,10 +25,16 @@ option(TARVIK_INSTALL_DEBIAN_DOCS "Install the copyright file and the compressed
 # whole is installed; the manual page names them as the install has them.
 set(_player_dir ${CMAKE_INSTALL_LIBEXECDIR}/tarvik)
 set(_data_dir ${CMAKE_INSTALL_DATADIR}/tarvik)
+# A folder given as an absolute path stays where it is whatever the prefix
+# of the install, and is named so.
 cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE _bin)
 foreach(_place player data)
     cmake_path(ABSOLUTE_PATH _${_place}_dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX} OUTPUT_VARIABLE _full)
-    cmake_path(RELATIVE_PATH _full BASE_DIRECTORY ${_bin} OUTPUT_VARIABLE _${_place}_from_program)
+    if(IS_ABSOLUTE "${_${_place}_dir}")
+        set(_${_place}_from_program ${_full})
+    else()
+        cmake_path(RELATIVE_PATH _full BASE_DIRECTORY ${_bin} OUTPUT_VARIABLE _${_place}_from_program)
+    endif()
 endforeach()
 target_compile_definitions(platform PRIVATE TARVIK_PLAYER_FROM_PROGRAM="${_player_from_program}/tarvik-tune"
                                             TARVIK_DATA_FROM_PROGRAM="${_data_from_program}")

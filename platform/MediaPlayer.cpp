@@ -96,9 +96,11 @@ QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder
 {
     if (name.isEmpty())
         return {};
+    const QByteArray installed = TARVIK_DATA_FROM_PROGRAM;
     QList<QByteArray> candidates{name};
     if (!name.contains('/') && !programFolder.isEmpty())
-        candidates << programFolder + '/' + name << programFolder + "/" TARVIK_DATA_FROM_PROGRAM "/" + name;
+        candidates << programFolder + '/' + name
+                   << (installed.startsWith('/') ? installed : programFolder + '/' + installed) + '/' + name;
     const auto found = std::find_if(candidates.begin(), candidates.end(), present);
     return found == candidates.end() ? QByteArray() : *found;
 }
@@ -165,17 +167,20 @@ void TMediaPlayer::Open()
 
     // The player installed with the program, beside it in the build tree. A
     // path that Qt cannot give back as it is (a folder whose name is not
-    // UTF-8) is started through the player's open file.
-    const QByteArray program = g_options.program.empty()
-                                   ? folder + (present(folder + "/tarvik-tune") ? "/tarvik-tune"
-                                                                                : "/" TARVIK_PLAYER_FROM_PROGRAM)
-                                   : QByteArray::fromStdString(g_options.program);
+    // UTF-8) is started through the player's open file only: the name Qt
+    // makes of it is another path, which somebody else may own.
+    const QByteArray installed = TARVIK_PLAYER_FROM_PROGRAM;
+    const QByteArray program = !g_options.program.empty() ? QByteArray::fromStdString(g_options.program)
+                               : present(folder + "/tarvik-tune") ? folder + "/tarvik-tune"
+                               : installed.startsWith('/')        ? installed
+                                                                  : folder + '/' + installed;
     const QString name = QFile::decodeName(program);
-    if (QFile::encodeName(name) != program)
+    const bool named = QFile::encodeName(name) == program;
+    if (!named)
         device->program = ::open(program.constData(), O_PATH | O_CLOEXEC);
     QProcess* process = device->process = new QProcess(this);
     process->setObjectName(name);
-    process->setProgram(device->program < 0 ? name : QString::fromLatin1(descriptorPath(device->program)));
+    process->setProgram(named ? name : device->program >= 0 ? QString::fromLatin1(descriptorPath(device->program)) : QString());
     process->setArguments(arguments);
     // The player ends with this process, even one that is killed; it reads
     // the tune from the descriptor it inherits.
