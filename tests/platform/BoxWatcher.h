@@ -5,6 +5,7 @@
 // opens them (and blocks in their message loop) straight through.
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QList>
 #include <QMessageBox>
@@ -122,4 +123,36 @@ private:
     Dismiss m_how;
     std::function<void(QMessageBox*)> m_whileOpen;
     QTimer m_timer;
+};
+
+// Boxes that no BoxWatcher has taken for two seconds, noted and dismissed:
+// a box nobody expected (a player given up while a test listens to the
+// sink) would otherwise hold the test in its modal loop until Qt Test gives
+// the function up.
+class StrayBoxes : public QObject {
+public:
+    StrayBoxes()
+    {
+        m_timer.setInterval(100);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("seenByTest").toBool() || !box->isVisible()) {
+                m_open.invalidate();
+            } else if (!m_open.isValid()) {
+                m_open.start();
+            } else if (m_open.elapsed() > 2000) {
+                box->setProperty("seenByTest", true);
+                texts.append(box->text());
+                box->done(QMessageBox::Ok);
+                m_open.invalidate();
+            }
+        });
+        m_timer.start();
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_open;
 };

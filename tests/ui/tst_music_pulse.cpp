@@ -271,17 +271,20 @@ private:
     std::unique_ptr<PulseServer> m_server;
     QString m_previousFolder;
     std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<StrayBoxes> m_strays;
     TForm1* m_form = nullptr;
 };
 
 void TestMusicPulse::init()
 {
+    m_strays = std::make_unique<StrayBoxes>();
     m_server = std::make_unique<PulseServer>();
     QVERIFY(m_server->start());
 }
 
 void TestMusicPulse::cleanup()
 {
+    const QStringList strays = std::exchange(m_strays, nullptr)->texts;
     end();
     m_server.reset();
     setMediaEngineOptions(EngineOptions{});
@@ -289,6 +292,7 @@ void TestMusicPulse::cleanup()
     if (!m_previousFolder.isEmpty())
         QDir::setCurrent(m_previousFolder);
     m_previousFolder.clear();
+    QVERIFY2(strays.isEmpty(), qPrintable("a box nobody expected: " + strays.join(" / ")));
 }
 
 namespace {

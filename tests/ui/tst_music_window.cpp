@@ -81,12 +81,14 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousFolder;
     std::unique_ptr<ProgramWindows> m_windows;
+    std::unique_ptr<StrayBoxes> m_strays;
     TForm1* m_form = nullptr;
     QList<SeenBox> m_startBoxes;
 };
 
 void TestMusicWindow::init()
 {
+    m_strays = std::make_unique<StrayBoxes>();
     // The bare "muza.mid" is looked for in the working folder first; this
     // test program's own folder holds none.
     m_dir = std::make_unique<QTemporaryDir>();
@@ -97,9 +99,11 @@ void TestMusicWindow::init()
 
 void TestMusicWindow::cleanup()
 {
+    const QStringList strays = std::exchange(m_strays, nullptr)->texts;
     m_form = nullptr;
     m_windows.reset();
     QDir::setCurrent(m_previousFolder);
+    QVERIFY2(strays.isEmpty(), qPrintable("a box nobody expected: " + strays.join(" / ")));
 }
 
 void TestMusicWindow::tuneStartsBeforeTheWindowIsShown()
