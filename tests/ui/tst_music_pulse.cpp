@@ -11,6 +11,7 @@
 #include "tests/platform/BoxWatcher.h"
 #include "tests/tune/DamagedBanks.h"
 #include "tests/tune/MidiTrack.h"
+#include "tests/ui/Processes.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -165,28 +166,13 @@ bool streamWithin(double seconds)
     return false;
 }
 
-double cpuOf(const QByteArray& stat)
-{
-    // utime and stime, the 14th and 15th fields, after the name in brackets.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
-}
-
 // The CPU time of this program and of the processes it has started (the
 // tune's player), in seconds.
 double cpuSeconds()
 {
     double total = 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!entry.front().isDigit() || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        const qint64 pid = entry.toLongLong();
-        if (pid == QCoreApplication::applicationPid() || (fields.size() > 1 && fields[1].toLongLong() == QCoreApplication::applicationPid()))
-            total += cpuOf(stat);
-    }
+    for (const ProcessStat& process : ownProcesses())
+        total += process.cpuSeconds();
     return total;
 }
 

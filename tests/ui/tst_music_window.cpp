@@ -9,6 +9,7 @@
 #include "tests/platform/BoxWatcher.h"
 #include "tests/tune/MidiTrack.h"
 #include "tests/tune/RenderedPlayers.h"
+#include "tests/ui/Processes.h"
 #include "tests/ui/ProgramWindows.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -203,25 +206,6 @@ void TestMusicWindow::tuneThatCannotBeOpened()
     QCOMPARE(boxes.first().text, QStringLiteral("Musisz wybrać wszystkie paski"));
 }
 
-namespace {
-
-// The processes this test program has started and that have not ended.
-QList<qint64> childProcesses()
-{
-    QList<qint64> out;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!entry.front().isDigit() || !file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == QCoreApplication::applicationPid() && fields[0] != "Z")
-            out << entry.toLongLong();
-    }
-    return out;
-}
-
-} // namespace
 
 // Stand-ins for the tune's player that do not answer as the player does:
 // the window takes input meanwhile, one box says what is wrong within the
@@ -274,7 +258,8 @@ void TestMusicWindow::playerThatFails()
     QCOMPARE(watcher.boxes.size(), 1);
     QCOMPARE(watcher.boxes.first().text, "Nie można odtworzyć „muza.mid”: " + problem + ".");
     QVERIFY(!m_form->MediaPlayer1->isOpen());
-    QCOMPARE(childProcesses(), QList<qint64>());
+    const QList<ProcessStat> processes = ownProcesses();
+    QVERIFY(std::none_of(processes.begin() + 1, processes.end(), std::mem_fn(&ProcessStat::running)));
 
     const QList<SeenBox> boxes = click(muzyka());
     QCOMPARE(boxes.size(), 1);
