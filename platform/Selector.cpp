@@ -17,6 +17,7 @@ public:
         : QObject(comboBox)
         , m_comboBox(comboBox)
         , m_field(comboBox->lineEdit())
+        , m_fieldObject(m_field)
         , m_startText(startText)
     {
         QObject::connect(comboBox->lineEdit(), &QLineEdit::textChanged, this,
@@ -30,7 +31,9 @@ protected:
     // (not through the field's filters), so they are watched on the combo box.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_field)
+        // (Compared as the object it is: the field's last events come while
+        // it is destroyed, when it is no QLineEdit any more.)
+        if (watched == m_fieldObject)
             return fieldMouseEvent(event);
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -150,6 +153,7 @@ private:
 
     QComboBox* m_comboBox;
     QPointer<QLineEdit> m_field;
+    const QObject* m_fieldObject;
     const QString m_startText;
     bool m_updating = false;
 };
