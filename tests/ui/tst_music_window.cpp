@@ -249,19 +249,24 @@ void TestMusicWindow::playerThatFails()
     start();
     QVERIFY(m_startBoxes.isEmpty());
     show();
-    BoxWatcher watcher;
-    QElapsedTimer clock;
-    clock.start();
-    while (watcher.boxes.isEmpty() && clock.elapsed() < seconds * 1000)
-        QTest::qWait(50);
-    QTest::qWait(300); // a second box would come right after the first
-    QCOMPARE(watcher.boxes.size(), 1);
-    QCOMPARE(watcher.boxes.first().text, "Nie można odtworzyć „muza.mid”: " + problem + ".");
+    QList<SeenBox> boxes;
+    {
+        // Gone before the click below, whose box its own watcher reads.
+        BoxWatcher watcher;
+        QElapsedTimer clock;
+        clock.start();
+        while (watcher.boxes.isEmpty() && clock.elapsed() < seconds * 1000)
+            QTest::qWait(50);
+        QTest::qWait(300); // a second box would come right after the first
+        boxes = watcher.boxes;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, "Nie można odtworzyć „muza.mid”: " + problem + ".");
     QVERIFY(!m_form->MediaPlayer1->isOpen());
     const QList<ProcessStat> processes = ownProcesses();
     QVERIFY(std::none_of(processes.begin() + 1, processes.end(), std::mem_fn(&ProcessStat::running)));
 
-    const QList<SeenBox> boxes = click(muzyka());
+    boxes = click(muzyka());
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
 }
