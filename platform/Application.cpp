@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/AccessibleSelector.h"
+#include "platform/Display.h"
 #include "platform/Exception.h"
 #include "platform/MessageBoxes.h"
 #include "platform/OpenDocument.h"
@@ -59,6 +60,7 @@ TApplication::TApplication(int& argc, char** argv)
         installTranslator(qtTexts);
     keepDesktopLauncherQuiet();
     readRegionalSettings();
+    closeDisplayTrial();
 }
 
 QLocale TApplication::regionalLocale() const

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <netdb.h>
 #include <poll.h>
@@ -48,6 +49,7 @@ struct FoundDisplay {
     bool known = false;
 };
 FoundDisplay g_found;
+xcb_connection_t* g_probe = nullptr; // the trial connection to the X server, while it is kept
 
 void addSocket(const QByteArray& path, bool abstract)
 {
@@ -114,9 +116,16 @@ std::optional<QString> x11Problem()
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return QStringLiteral("zmienna DISPLAY nie jest ustawiona");
+    // Kept until Qt has connected: an X server whose last client leaves
+    // resets, and drops a connection it took meanwhile (Qt's, on a bare X
+    // server such as Xvfb).
+    closeDisplayTrial();
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
+    if (failed)
+        xcb_disconnect(connection);
+    else
+        g_probe = connection;
     if (failed)
         return QStringLiteral("nie można połączyć się z ekranem X11 „%1”").arg(QString::fromLocal8Bit(display));
     return std::nullopt;
@@ -197,4 +206,10 @@ bool displayStillThere()
 QString lostDisplayProblem()
 {
     return g_found.lost;
+}
+
+void closeDisplayTrial()
+{
+    if (g_probe)
+        xcb_disconnect(std::exchange(g_probe, nullptr));
 }

@@ -12,7 +12,9 @@
 // looked at.
 //
 // Returns an empty text when the display can be reached, else one line, in
-// Polish, that says which variable is missing or which display failed.
+// Polish, that says which variable is missing or which display failed. The
+// trial connection to an X server that answers is kept until
+// closeDisplayTrial().
 QString displayProblem(int argc, char** argv);
 
 // Whether the display that displayProblem last found there still answers,
@@ -25,3 +27,7 @@ bool displayStillThere();
 // What displayProblem would say of the display it last found there, once
 // that is gone; empty where it found none.
 QString lostDisplayProblem();
+
+// The trial connection to an X server that displayProblem keeps, closed:
+// called once Qt has connected.
+void closeDisplayTrial();
