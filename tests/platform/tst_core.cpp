@@ -89,6 +89,29 @@ void showAndActivate(QWidget* window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+// A colour selector as the program makes it, alone in a window or with a
+// plain field before or after it to move the focus from or to; shown and
+// active.
+struct SelectorWindow {
+    enum Beside { Alone, FieldBefore, FieldAfter };
+
+    explicit SelectorWindow(Beside beside = Alone)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        if (beside == FieldBefore)
+            layout->addWidget(other = new QLineEdit(&window));
+        layout->addWidget(selector = new QComboBox(&window));
+        if (beside == FieldAfter)
+            layout->addWidget(other = new QLineEdit(&window));
+        makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
+        showAndActivate(&window);
+    }
+
+    QWidget window;
+    QComboBox* selector = nullptr;
+    QLineEdit* other = nullptr; // the plain field, where there is one
+};
+
 } // namespace
 
 class TestPlatformCore : public QObject {
@@ -409,14 +432,9 @@ void TestPlatformCore::selectorCompletion()
     QFETCH(QString, text);
     QFETCH(QString, selected);
 
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* before = new QLineEdit(&window);
-    auto* selector = new QComboBox(&window);
-    layout->addWidget(before);
-    layout->addWidget(selector);
-    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
-    showAndActivate(&window);
+    SelectorWindow shown(SelectorWindow::FieldBefore);
+    QComboBox* selector = shown.selector;
+    QLineEdit* before = shown.other;
     if (startSelected) {
         // Moving in with Tab selects the field's whole text.
         before->setFocus();
@@ -463,14 +481,9 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
     QFETCH(int, index);
     QFETCH(QString, text);
 
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* before = new QLineEdit(&window);
-    auto* selector = new QComboBox(&window);
-    layout->addWidget(before);
-    layout->addWidget(selector);
-    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
-    showAndActivate(&window);
+    SelectorWindow shown(SelectorWindow::FieldBefore);
+    QComboBox* selector = shown.selector;
+    QLineEdit* before = shown.other;
     QLineEdit* field = selector->lineEdit();
     // Within the start text, after its third letter; and past its end.
     const QPoint inside(4 + field->fontMetrics().horizontalAdvance(QStringLiteral("WYB")), field->height() / 2);
@@ -495,9 +508,9 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
         clickOn(field, inside);
         break;
     case Entry::DragInTheField:
-        QTest::mousePress(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&window, end));
-        QTest::mouseMove(window.windowHandle(), field->mapTo(&window, inside));
-        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&window, inside));
+        QTest::mousePress(shown.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&shown.window, end));
+        QTest::mouseMove(shown.window.windowHandle(), field->mapTo(&shown.window, inside));
+        QTest::mouseRelease(shown.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, field->mapTo(&shown.window, inside));
         break;
     case Entry::ListClosedWithEsc:
         closeList([selector] { pressKey(selector, Qt::Key_Down, Qt::AltModifier); });
@@ -508,9 +521,9 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
         closeList([selector] { pressKey(selector, Qt::Key_Down, Qt::AltModifier); });
         break;
     case Entry::ListOpenedByItsButtonClosed:
-        closeList([selector, &window] {
-            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                              selector->mapTo(&window, QPoint(selector->width() - 4, selector->height() / 2)));
+        closeList([selector, &shown] {
+            QTest::mouseClick(shown.window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              selector->mapTo(&shown.window, QPoint(selector->width() - 4, selector->height() / 2)));
         });
         break;
     }
@@ -523,12 +536,8 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
 
 void TestPlatformCore::selectorChoiceFromListAndEdits()
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* selector = new QComboBox(&window);
-    layout->addWidget(selector);
-    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
-    showAndActivate(&window);
+    SelectorWindow shown;
+    QComboBox* selector = shown.selector;
     selector->setFocus();
 
     // Chosen from the open list with the mouse.
@@ -575,12 +584,8 @@ void TestPlatformCore::selectorChoiceFromListAndEdits()
 
 void TestPlatformCore::selectorEnterAddsNothing()
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* selector = new QComboBox(&window);
-    layout->addWidget(selector);
-    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
-    showAndActivate(&window);
+    SelectorWindow shown;
+    QComboBox* selector = shown.selector;
     selector->setFocus();
     selector->lineEdit()->selectAll();
     typeText(selector, QStringLiteral("xyz"));
@@ -594,14 +599,9 @@ void TestPlatformCore::selectorEnterAddsNothing()
 
 void TestPlatformCore::selectorShowsBeginningAfterFocusLeaves()
 {
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* selector = new QComboBox(&window);
-    auto* after = new QLineEdit(&window);
-    layout->addWidget(selector);
-    layout->addWidget(after);
-    makeSelector(selector, kColours, QStringLiteral("WYBIERZ"));
-    showAndActivate(&window);
+    SelectorWindow shown(SelectorWindow::FieldAfter);
+    QComboBox* selector = shown.selector;
+    QLineEdit* after = shown.other;
     selector->setFocus(Qt::TabFocusReason);
     typeText(selector, QStringLiteral("pomarańczowy"));
     QCOMPARE(selector->currentIndex(), 3);
