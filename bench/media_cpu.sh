@@ -5,9 +5,10 @@
 #   player takes to render the same 10 s of the tune offline, into memory
 #   (bench/tune_probe.py offline): their ratio, the median of 3 runs
 #   (target: at most 2);
-# - the player's wake-ups a second while it plays (the context switches of
-#   all its threads) and the resident, proportional and private memory of
-#   both processes (target for the player's private memory: at most 8 MB);
+# - the player's wake-ups a second while it plays (the voluntary context
+#   switches of all its threads) and the resident, proportional and private
+#   memory of both processes (target for the player's private memory: at
+#   most 8 MB);
 # - the CPU after the tune has ended (target: at most 0.5 % of a core);
 # - the time from the main window's map to the first sound on the sink,
 #   under Xvfb, the median of 3 runs (target: at most 0.3 s).
