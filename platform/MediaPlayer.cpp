@@ -113,6 +113,10 @@ TMediaPlayer::Device::~Device()
     if (process) {
         process->disconnect();
         process->closeWriteChannel();
+        // While it is waited for, what it still writes is dropped: a player
+        // that floods its output must not fill this process meanwhile.
+        process->closeReadChannel(QProcess::StandardOutput);
+        process->closeReadChannel(QProcess::StandardError);
         if (!process->waitForFinished(50))
             process->kill();
         process->waitForFinished(100);
