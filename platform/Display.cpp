@@ -53,11 +53,11 @@ xcb_connection_t* g_probe = nullptr; // the trial connection to the X server, wh
 
 void addSocket(const QByteArray& path, bool abstract)
 {
+    const qsizetype start = abstract ? 1 : 0;
+    if (g_found.count == 4 || path.isEmpty() || start + path.size() >= qsizetype(sizeof sockaddr_un::sun_path))
+        return;
     auto& address = reinterpret_cast<sockaddr_un&>(g_found.addresses[g_found.count]);
     address.sun_family = AF_UNIX;
-    const qsizetype start = abstract ? 1 : 0;
-    if (g_found.count == 4 || path.isEmpty() || start + path.size() >= qsizetype(sizeof address.sun_path))
-        return;
     std::memcpy(address.sun_path + start, path.constData(), static_cast<std::size_t>(path.size()));
     g_found.lengths[g_found.count++] = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + start + path.size() + !abstract);
 }

@@ -72,6 +72,14 @@ int sealedCopy(const std::vector<std::uint8_t>& bytes)
     return fd;
 }
 
+// What the player has written on its standard error, read; only the
+// beginning is kept.
+void keepErrors(QProcess* process, QByteArray& kept)
+{
+    const QByteArray more = process->readAllStandardError();
+    kept += more.left(kKeptErrors - kept.size());
+}
+
 QByteArray descriptorPath(int fd)
 {
     return "/proc/self/fd/" + QByteArray::number(fd);
@@ -201,10 +209,8 @@ void TMediaPlayer::Open()
         m_device->process->write(std::exchange(m_device->toSend, {}));
     });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
-    connect(process, &QProcess::readyReadStandardError, this, [this] {
-        const QByteArray more = m_device->process->readAllStandardError();
-        m_device->errors += more.left(kKeptErrors - m_device->errors.size());
-    });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this] { keepErrors(m_device->process, m_device->errors); });
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -295,9 +301,10 @@ void TMediaPlayer::ended()
         return; // it said why
     // The dynamic loader's words, when it could not load FluidSynth (or a
     // library that FluidSynth needs).
-    const QByteArray errors = m_device->errors + m_device->process->readAllStandardError().left(kKeptErrors);
+    keepErrors(m_device->process, m_device->errors);
+    const QByteArray& errors = m_device->errors;
     const QByteArray loader = "error while loading shared libraries: ";
-    if (const qsizetype at = errors.left(kKeptErrors).indexOf(loader); at >= 0)
+    if (const qsizetype at = errors.indexOf(loader); at >= 0)
         lateProblem("nie można załadować biblioteki FluidSynth: "
                     + errors.mid(at + loader.size()).split('\n').first().trimmed().toStdString());
     else
