@@ -6,10 +6,46 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStandardItemModel>
 
 namespace {
 
 constexpr int kVisibleItems = 8;
+constexpr int kUnmarkedRole = Qt::UserRole + 1;
+
+// Unicode decomposes every Polish letter but ł into a plain letter and its
+// mark; ł (and Ł) is a letter of its own there, so it is the one folded here.
+QString unmarked(const QString& text)
+{
+    QString plain = text.normalized(QString::NormalizationForm_D);
+    plain.removeIf([](QChar c) { return c.isMark(); });
+    return plain.replace(u'ł', u'l').replace(u'Ł', u'L');
+}
+
+// Both the field's completion and the open list's type-ahead (Qt's keyboard
+// search) ask the model for the items that begin with a text: where none
+// begins with it as typed, the first that does with the marks of both taken
+// off ("zo" Żółty), so that a keyboard without Polish letters still chooses.
+class SelectorModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == kUnmarkedRole)
+            return unmarked(QStandardItemModel::data(index, Qt::DisplayRole).toString());
+        return QStandardItemModel::data(index, role);
+    }
+
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override
+    {
+        QModelIndexList found = QStandardItemModel::match(start, role, value, hits, flags);
+        if (found.isEmpty() && role == Qt::DisplayRole && (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith)
+            found = QStandardItemModel::match(start, kUnmarkedRole, unmarked(value.toString()), hits, flags);
+        return found;
+    }
+};
 
 class SelectorBehaviour : public QObject {
 public:
@@ -114,15 +150,17 @@ private:
         else
             text.insert(field->cursorPosition(), typed);
 
-        for (int index = 0; index < m_comboBox->count(); ++index) {
-            const QString item = m_comboBox->itemText(index);
-            if (item.startsWith(text, Qt::CaseInsensitive)) {
-                m_comboBox->setCurrentIndex(index);
-                field->setText(item);
-                field->setSelection(text.size(), item.size() - text.size());
-                event->accept();
-                return true;
-            }
+        QAbstractItemModel* items = m_comboBox->model();
+        if (const QModelIndexList found = items->match(items->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchStartsWith);
+            !found.isEmpty()) {
+            const QString item = found.first().data().toString();
+            // The typed letters, without their marks, stand for as many of the item's.
+            const qsizetype typedLength = unmarked(text).size();
+            m_comboBox->setCurrentIndex(found.first().row());
+            field->setText(item);
+            field->setSelection(typedLength, item.size() - typedLength);
+            event->accept();
+            return true;
         }
         // No item begins so: the field takes the character as usual, and
         // the stale selection goes with the text change.
@@ -168,7 +206,7 @@ void makeSelector(QComboBox* comboBox, const QStringList& items, const QString& 
     // Qt's completer has rules of its own (a popup, or completion that does not
     // select the item); the selector's completion replaces it.
     comboBox->setCompleter(nullptr);
-    comboBox->clear();
+    comboBox->setModel(new SelectorModel(comboBox));
     comboBox->addItems(items);
     comboBox->setCurrentIndex(-1);
     comboBox->setEditText(startText);

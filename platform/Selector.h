@@ -11,7 +11,9 @@ class QComboBox;
 // - after a typed character, the field's text (its selected part replaced by
 //   that character) is compared, without regard to case, with the beginnings
 //   of the items; the first that matches is selected and the field shows its
-//   text, the part not typed selected;
+//   text, the part not typed selected; where none begins so, the first that
+//   does with the marks of both taken off ("zo" Żółty, "zl" Złoty); the open
+//   list's type-ahead chooses the same way;
 // - while the field holds startText, a click or a drag of the left button in
 //   it, and the closing of the list, leave the whole of it selected, so that
 //   the first letter typed replaces it (the keys still move the cursor in it);

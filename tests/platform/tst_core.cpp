@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -143,6 +144,8 @@ private slots:
     void selectorStartTextTakesTheFirstLetter_data();
     void selectorStartTextTakesTheFirstLetter();
     void selectorChoiceFromListAndEdits();
+    void selectorListTypeAhead_data();
+    void selectorListTypeAhead();
     void selectorEnterAddsNothing();
     void selectorShowsBeginningAfterFocusLeaves();
 
@@ -418,6 +421,11 @@ void TestPlatformCore::selectorCompletion_data()
     QTest::newRow("first item that begins so") << true << "b" << 1 << "Brązowy" << "rązowy";
     QTest::newRow("a later item as more is typed") << true << "bra" << 12 << "Brak" << "k";
     QTest::newRow("Polish letter") << true << "ż" << 4 << "Żółty" << "ółty";
+    QTest::newRow("without Polish letters: z, o") << true << "zo" << 4 << "Żółty" << "łty";
+    QTest::newRow("without Polish letters: z, l") << true << "zl" << 11 << "Złoty" << "oty";
+    QTest::newRow("without Polish letters, capitals") << true << "ZOL" << 4 << "Żółty" << "ty";
+    QTest::newRow("without Polish letters, past an item that begins as typed") << true << "braz" << 1 << "Brązowy" << "owy";
+    QTest::newRow("as typed wins: z") << true << "z" << 5 << "Zielony" << "ielony";
     QTest::newRow("whole item typed") << true << "szary" << 8 << "Szary" << "";
     QTest::newRow("typed past an item") << true << "szaryx" << -1 << "Szaryx" << "";
     QTest::newRow("no item begins so") << true << "x" << -1 << "x" << "";
@@ -580,6 +588,42 @@ void TestPlatformCore::selectorChoiceFromListAndEdits()
     pressKey(selector, Qt::Key_Delete);
     QCOMPARE(selector->currentText(), QString());
     QCOMPARE(selector->currentIndex(), -1);
+}
+
+void TestPlatformCore::selectorListTypeAhead_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("index");
+    QTest::newRow("as typed wins: z") << "z" << 5;
+    QTest::newRow("as typed wins: s") << "s" << 8;
+    QTest::newRow("without Polish letters: z, o") << "zo" << 4;
+    QTest::newRow("without Polish letters: z, l") << "zl" << 11;
+    QTest::newRow("without Polish letters, past an item that begins as typed") << "braz" << 1;
+}
+
+void TestPlatformCore::selectorListTypeAhead()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, index);
+    // Each letter adds to the list's search, however slowly a loaded machine
+    // delivers them (past the interval, a letter starts a new search).
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(60000);
+    const auto restoreInterval = qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
+
+    SelectorWindow shown;
+    QComboBox* selector = shown.selector;
+    selector->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), selector);
+    pressKey(selector, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = selector->view();
+    QTRY_VERIFY(list->isVisible());
+    typeText(list, typed);
+    QCOMPARE(list->currentIndex().row(), index);
+    pressKey(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(selector->currentIndex(), index);
+    QCOMPARE(selector->currentText(), kColours.at(index));
 }
 
 void TestPlatformCore::selectorEnterAddsNothing()
