@@ -94,7 +94,9 @@ TForm1::TForm1(QWidget* parent)
     ui->ComboBox1->setFocus();
 
     connectHandler(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connectHandler(ui->CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
+    // The tune follows the tick however it changes: a click, a key, or an
+    // assistive tool's Toggle action, which toggles without clicking.
+    connectHandler(ui->CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
     connectHandler(ui->Zamknij1, &QAction::triggered, this, &TForm1::Zamknij1Click);
     connectHandler(ui->Help1, &QAction::triggered, this, &TForm1::Help1Click);
     connectHandler(ui->About1, &QAction::triggered, this, &TForm1::About1Click);

@@ -14,6 +14,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,6 +34,9 @@ const QString kTitle = QStringLiteral("tst_music_window"); // from this program'
 constexpr double kSilence = 1e-4;
 constexpr double kAudible = 0.02;
 
+// The ways the tick of "Muzyka" changes.
+enum class TickChange { Click, Space, ToggleAction };
+
 } // namespace
 
 class TestMusicWindow : public QObject {
@@ -46,6 +50,8 @@ private slots:
     void untickStopsTickContinues();
     void afterTheEnd();
     void tuneThatCannotBeOpened();
+    void tuneFollowsTheTickHoweverItChanges_data();
+    void tuneFollowsTheTickHoweverItChanges();
     void playerThatFails_data();
     void playerThatFails();
 
@@ -74,6 +80,29 @@ private:
     {
         BoxWatcher watcher;
         clickOn(widget);
+        QCoreApplication::processEvents();
+        return watcher.boxes;
+    }
+
+    // The tick changed as a person or an assistive tool (through the check
+    // box's accessible interface, as AT-SPI's DoAction reaches it) changes
+    // it; the boxes that come meanwhile are read and dismissed.
+    QList<SeenBox> changeTick(TickChange way)
+    {
+        BoxWatcher watcher;
+        switch (way) {
+        case TickChange::Click:
+            clickOn(muzyka());
+            break;
+        case TickChange::Space:
+            muzyka()->setFocus();
+            pressKey(muzyka(), Qt::Key_Space);
+            break;
+        case TickChange::ToggleAction:
+            QAccessible::queryAccessibleInterface(muzyka())->actionInterface()->doAction(
+                QAccessibleActionInterface::toggleAction());
+            break;
+        }
         QCoreApplication::processEvents();
         return watcher.boxes;
     }
@@ -206,6 +235,48 @@ void TestMusicWindow::tuneThatCannotBeOpened()
     QCOMPARE(boxes.first().text, QStringLiteral("Musisz wybrać wszystkie paski"));
 }
 
+void TestMusicWindow::tuneFollowsTheTickHoweverItChanges_data()
+{
+    QTest::addColumn<TickChange>("way");
+    QTest::addColumn<bool>("playable");
+    for (const bool playable : {true, false}) {
+        const char* tune = playable ? "a tune" : "no tune";
+        QTest::addRow("%s, a click", tune) << TickChange::Click << playable;
+        QTest::addRow("%s, Space", tune) << TickChange::Space << playable;
+        QTest::addRow("%s, an assistive tool's Toggle action", tune) << TickChange::ToggleAction << playable;
+    }
+}
+
+void TestMusicWindow::tuneFollowsTheTickHoweverItChanges()
+{
+    QFETCH(TickChange, way);
+    QFETCH(bool, playable);
+
+    if (playable)
+        writeFile("muza.mid", steadyTune(5));
+    start();
+    QCOMPARE(m_startBoxes.size(), playable ? 0 : 1);
+    show();
+    if (!playable) {
+        // The handler runs once for each change: one box each time.
+        for (const bool ticked : {false, true}) {
+            const QList<SeenBox> boxes = changeTick(way);
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+            QCOMPARE(muzyka()->isChecked(), ticked);
+        }
+        return;
+    }
+    TMediaPlayer& synth = tune();
+    render(synth, 0.5);
+    QVERIFY(changeTick(way).isEmpty());
+    QVERIFY(!muzyka()->isChecked());
+    render(synth, 0.1);
+    QVERIFY(render(synth, 0.5).peak < kSilence);
+    QVERIFY(changeTick(way).isEmpty());
+    QVERIFY(muzyka()->isChecked());
+    QVERIFY(render(synth, 0.5).rms > kAudible);
+}
 
 // Stand-ins for the tune's player that do not answer as the player does:
 // the window takes input meanwhile, one box says what is wrong within the
