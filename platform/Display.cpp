@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <wayland-client.h>
@@ -21,6 +22,7 @@
 
 namespace {
 
+// Empty where none is asked for and Qt chooses.
 QByteArray requestedPlatforms(int argc, char** argv)
 {
     if (const QByteArray fromEnvironment = qgetenv("QT_QPA_PLATFORM"); !fromEnvironment.isEmpty())
@@ -29,13 +31,7 @@ QByteArray requestedPlatforms(int argc, char** argv)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return argv[i + 1];
     }
-    if (qgetenv("XDG_SESSION_TYPE") == "wayland") {
-        const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP").toLower();
-        const QByteArray session = qgetenv("XDG_SESSION_DESKTOP").toLower();
-        if (!desktop.contains("gnome") && !session.contains("gnome"))
-            return "wayland";
-    }
-    return "xcb";
+    return {};
 }
 
 // The display found there, for displayStillThere: its sockets (an abstract
@@ -155,9 +151,18 @@ std::optional<QString> waylandProblem()
 
 QString displayProblem(int argc, char** argv)
 {
-    const QList<QByteArray> platforms = requestedPlatforms(argc, argv).split(';');
-    std::optional<QString> first;
-    for (const QByteArray& entry : platforms) {
+    QByteArray requested = requestedPlatforms(argc, argv);
+    QStringList problems;
+    // Qt's own choice: Wayland first where WAYLAND_DISPLAY is set or the
+    // session is a Wayland one, then X11; else X11 alone, and a line about
+    // it names the compositor that was not named either.
+    if (requested.isEmpty() && (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")) {
+        requested = "wayland;xcb";
+    } else if (requested.isEmpty()) {
+        requested = "xcb";
+        problems << QStringLiteral("zmienna WAYLAND_DISPLAY nie jest ustawiona");
+    }
+    for (const QByteArray& entry : requested.split(';')) {
         const qsizetype colon = entry.indexOf(':');
         const QByteArray name = (colon < 0 ? entry : entry.left(colon)).trimmed();
         std::optional<QString> problem;
@@ -174,10 +179,9 @@ QString displayProblem(int argc, char** argv)
                 foundWayland();
             return QString();
         }
-        if (!first)
-            first = problem;
+        problems << *problem;
     }
-    return first ? QStringLiteral("brak ekranu: %1.").arg(*first) : QString();
+    return QStringLiteral("brak ekranu: %1.").arg(problems.join(QStringLiteral("; ")));
 }
 
 bool displayStillThere()

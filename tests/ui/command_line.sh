@@ -45,7 +45,10 @@ grep -q -- '--version' args_--help.out || fail "--help names no --version"
 cmp -s args_-x_--help.out args_--help.out || fail "an argument before --help changed the usage"
 cmp -s args_--version_--help.out args_--version.out || fail "the first of --version and --help does not win"
 
-# No display: one line, which says why; status 1; other arguments ignored.
+# No display: one line, which says why for each display Qt would try
+# (Wayland where WAYLAND_DISPLAY or the session's type names it, then X11),
+# and names the compositor too where Qt tries X11 alone; status 1; other
+# arguments ignored.
 check_display() {
     local name=$1 line=$2
     expect "$name" 1
@@ -53,24 +56,31 @@ check_display() {
     [ "$(cat "$name.err")" = "$line" ] || fail "$name: said \"$(cat "$name.err")\", expected \"$line\""
     [ -s "$name.out" ] && fail "$name: printed on stdout: $(cat "$name.out")"
 }
+no_wayland="zmienna WAYLAND_DISPLAY nie jest ustawiona"
+no_x11="zmienna DISPLAY nie jest ustawiona"
 run no_display -- -x
-check_display no_display "Tarvik: brak ekranu: zmienna DISPLAY nie jest ustawiona."
+check_display no_display "Tarvik: brak ekranu: $no_wayland; $no_x11."
 run dead_display DISPLAY=:97 --
-check_display dead_display "Tarvik: brak ekranu: nie można połączyć się z ekranem X11 „:97”."
+check_display dead_display "Tarvik: brak ekranu: $no_wayland; nie można połączyć się z ekranem X11 „:97”."
 run x11_session DISPLAY=:97 XDG_SESSION_TYPE=x11 --
-check_display x11_session "Tarvik: brak ekranu: nie można połączyć się z ekranem X11 „:97”."
-run wayland_session XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=none --
-check_display wayland_session "Tarvik: brak ekranu: nie można połączyć się z ekranem Wayland „none”."
+check_display x11_session "Tarvik: brak ekranu: $no_wayland; nie można połączyć się z ekranem X11 „:97”."
+run wayland_display_alone XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=none --
+check_display wayland_display_alone "Tarvik: brak ekranu: nie można połączyć się z ekranem Wayland „none”; $no_x11."
+run both_dead XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=none DISPLAY=:97 --
+check_display both_dead \
+    "Tarvik: brak ekranu: nie można połączyć się z ekranem Wayland „none”; nie można połączyć się z ekranem X11 „:97”."
+run wayland_session XDG_SESSION_TYPE=wayland XDG_RUNTIME_DIR="$work/runtime" --
+check_display wayland_session "Tarvik: brak ekranu: $no_wayland; $no_x11."
 run wayland_no_runtime QT_QPA_PLATFORM=wayland --
 check_display wayland_no_runtime "Tarvik: brak ekranu: zmienna XDG_RUNTIME_DIR nie jest ustawiona."
 run wayland_no_socket QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$work/runtime" --
-check_display wayland_no_socket "Tarvik: brak ekranu: zmienna WAYLAND_DISPLAY nie jest ustawiona."
-# A list: the first that fails is told, when none works.
+check_display wayland_no_socket "Tarvik: brak ekranu: $no_wayland."
+# A list: each entry's problem, when none works.
 run list QT_QPA_PLATFORM="wayland;xcb" XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=none --
-check_display list "Tarvik: brak ekranu: nie można połączyć się z ekranem Wayland „none”."
-# Qt's own choice on GNOME's Wayland session is X11.
+check_display list "Tarvik: brak ekranu: nie można połączyć się z ekranem Wayland „none”; $no_x11."
+# Qt 6.4 tries Wayland first on GNOME's Wayland session too.
 run gnome XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=none --
-check_display gnome "Tarvik: brak ekranu: zmienna DISPLAY nie jest ustawiona."
+check_display gnome "Tarvik: brak ekranu: nie można połączyć się z ekranem Wayland „none”; $no_x11."
 run platform_argument -- -platform wayland
 check_display platform_argument "Tarvik: brak ekranu: zmienna XDG_RUNTIME_DIR nie jest ustawiona."
 

@@ -1,0 +1,226 @@
+// What the display checks find (platform/Display.h), against stand-ins of a
+// few lines: a listening socket where a compositor's would be, and an X
+// server that answers the start of a connection, takes one and says nothing,
+// or closes it at once. No display server is started.
+
+#include "platform/Display.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// A listening unix socket of the given name (an abstract one where it begins
+// with a NUL), which may fill sun_path to its last byte.
+int listenAt(const QByteArray& name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || name.size() > qsizetype(sizeof address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, 8) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+enum class Answer { Setup, Nothing, Close };
+
+// An X server on a display number of its own (its abstract socket): it reads
+// the start of each connection and answers as told, with a setup reply that
+// xcb takes (no screens), with nothing, or by closing the connection.
+class StandInX11 {
+public:
+    StandInX11()
+    {
+        for (m_number = 4000; m_number < 4100 && m_listener < 0; ++m_number)
+            m_listener = listenAt(QByteArray(1, '\0') + "/tmp/.X11-unix/X" + QByteArray::number(m_number));
+        --m_number;
+        if (m_listener >= 0 && ::pipe(m_stop) == 0)
+            m_thread = std::thread([this] { serve(); });
+    }
+    ~StandInX11() { stop(); }
+
+    bool running() const { return m_thread.joinable(); }
+    QByteArray display() const { return ':' + QByteArray::number(m_number); }
+    std::atomic<Answer> answer{Answer::Setup};
+
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        [[maybe_unused]] const ssize_t written = ::write(m_stop[1], "x", 1);
+        m_thread.join();
+        for (const int fd : {m_listener, m_stop[0], m_stop[1]})
+            ::close(fd);
+    }
+
+private:
+    void serve()
+    {
+        std::vector<int> held;
+        pollfd waiting[2] = {{m_listener, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+        while (::poll(waiting, 2, -1) > 0 && !(waiting[1].revents & POLLIN)) {
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            // The start of a connection: byte order, protocol 11.0, no authorisation.
+            unsigned char start[12] = {};
+            pollfd in{connection, POLLIN, 0};
+            const bool started = ::poll(&in, 1, 5000) == 1 && ::recv(connection, start, sizeof start, MSG_WAITALL) == 12
+                                 && start[0] == 'l' && start[2] == 11;
+            const Answer now = answer;
+            if (started && now == Answer::Setup) {
+                unsigned char reply[40] = {1, 0, 11, 0, 0, 0, 8, 0};
+                [[maybe_unused]] const ssize_t sent = ::send(connection, reply, sizeof reply, MSG_NOSIGNAL);
+            }
+            if (started && now == Answer::Nothing)
+                held.push_back(connection);
+            else
+                ::close(connection);
+        }
+        for (const int fd : held)
+            ::close(fd);
+    }
+
+    int m_number = 0;
+    int m_listener = -1;
+    int m_stop[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+// The environment of one case, put back afterwards.
+class Environment {
+public:
+    void set(const char* name, const QByteArray& value)
+    {
+        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+    ~Environment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> m_saved;
+};
+
+} // namespace
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+private slots:
+    void x11AnswerTellsItThere_data();
+    void x11AnswerTellsItThere();
+    void waylandSocketPathAtItsLimit_data();
+    void waylandSocketPathAtItsLimit();
+};
+
+void TestDisplay::x11AnswerTellsItThere_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("gone");
+    QTest::addColumn<bool>("there");
+    QTest::newRow("answers the start of a connection") << Answer::Setup << false << true;
+    QTest::newRow("takes a connection and says nothing (hung)") << Answer::Nothing << false << false;
+    QTest::newRow("closes a connection at once") << Answer::Close << false << false;
+    QTest::newRow("no longer listens") << Answer::Setup << true << false;
+}
+
+void TestDisplay::x11AnswerTellsItThere()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, gone);
+    QFETCH(bool, there);
+
+    StandInX11 server;
+    QVERIFY(server.running());
+    Environment environment;
+    environment.set("QT_QPA_PLATFORM", "xcb");
+    environment.set("DISPLAY", server.display());
+    int argc = 1;
+    char name[] = "Tarvik";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(displayProblem(argc, argv), QString());
+    closeDisplayTrial();
+
+    server.answer = answer;
+    if (gone)
+        server.stop();
+    QCOMPARE(displayStillThere(), there);
+    QCOMPARE(lostDisplayProblem(),
+             QStringLiteral("brak ekranu: nie można połączyć się z ekranem X11 „%1”.").arg(QString::fromLatin1(server.display())));
+}
+
+void TestDisplay::waylandSocketPathAtItsLimit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("reached");
+    // sun_path holds 108 bytes: a path and its NUL fit up to 107 bytes.
+    QTest::newRow("107 bytes, the longest that fits") << 107 << true;
+    QTest::newRow("108 bytes") << 108 << false;
+}
+
+void TestDisplay::waylandSocketPathAtItsLimit()
+{
+    QFETCH(int, length);
+    QFETCH(bool, reached);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray start = QFile::encodeName(folder.path()) + '/';
+    const QByteArray path = start + QByteArray(length - start.size(), 'w');
+    QCOMPARE(path.size(), length);
+    const int compositor = listenAt(path);
+    QVERIFY(compositor >= 0);
+    Environment environment;
+    environment.set("QT_QPA_PLATFORM", "wayland");
+    environment.set("WAYLAND_DISPLAY", path);
+    int argc = 1;
+    char name[] = "Tarvik";
+    char* argv[] = {name, nullptr};
+    const QString problem = displayProblem(argc, argv);
+    if (!reached) {
+        // libwayland's own limit: no connection is tried, and the line says so.
+        ::close(compositor);
+        QCOMPARE(problem, QStringLiteral("brak ekranu: nie można połączyć się z ekranem Wayland „%1”.")
+                              .arg(QString::fromLocal8Bit(path)));
+        return;
+    }
+    QCOMPARE(problem, QString());
+    QVERIFY(displayStillThere());
+    ::close(compositor);
+    QVERIFY(QFile::remove(QFile::decodeName(path)));
+    QVERIFY(!displayStillThere());
+}
+
+QTEST_APPLESS_MAIN(TestDisplay)
+
+#include "tst_display.moc"
