@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -11,7 +12,7 @@
 
 namespace {
 
-// Centred on the screen, not over the window that happens to be active.
+// Centred on the screen, not over its parent or the window that is active.
 // QMessageBox settles its size in its own showEvent, so the place is worked
 // out after it.
 class CentredMessageBox : public QMessageBox {
@@ -29,6 +30,19 @@ protected:
         }
     }
 };
+
+// The main window while it is on the screen (none before it is first shown,
+// as for a box of its creation handler): a box names it as its parent, so
+// that a Wayland compositor, which places a client's windows itself, puts
+// the box over it rather than anywhere.
+QWidget* shownMainWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
 
 // A modal window takes the activation away; this gives it back, with the
 // focus, to the window and the control that had them before it opened.
@@ -72,7 +86,8 @@ QString withFullStop(const QString& message)
 
 void showDefaultErrorBox(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(message), QMessageBox::Ok);
+    CentredMessageBox box(QMessageBox::Critical, applicationTitle(), withFullStop(message), QMessageBox::Ok,
+                          shownMainWindow());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
@@ -81,7 +96,7 @@ void showDefaultErrorBox(const QString& message)
 
 void showMessageBox(const QString& text)
 {
-    CentredMessageBox box;
+    CentredMessageBox box(shownMainWindow());
     box.setWindowTitle(applicationTitle());
     box.setIcon(QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);

@@ -16,7 +16,9 @@ QString withFullStop(const QString& message);
 void showModal(QDialog& window);
 
 // The default error box: the application title as caption, the stop icon, one
-// OK button, the message with withFullStop(); shown with showModal.
+// OK button, the message with withFullStop(); centred on the screen and shown
+// with showModal. Both boxes name the main window as their parent once it is
+// on the screen.
 void showDefaultErrorBox(const QString& message);
 
 // The program's message box: the application title as caption, no icon, the

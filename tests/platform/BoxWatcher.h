@@ -26,6 +26,7 @@ struct SeenBox {
     QRect frame;                     // where it stood on the screen
     int width = 0;                   // inside the frame
     bool otherWindowsVisible = false;
+    const QWindow* transientParent = nullptr; // the window it is a box of, for the window system
 };
 
 enum class Dismiss { Enter, Escape, CloseButton, Click };
@@ -97,6 +98,7 @@ private:
                                && box->escapeButton() == buttons.first();
         seen.frame = box->frameGeometry();
         seen.width = box->width();
+        seen.transientParent = box->windowHandle()->transientParent();
         const auto windows = QApplication::topLevelWidgets();
         for (const QWidget* w : windows)
             seen.otherWindowsVisible |= w != box && w->isVisible() && !w->inherits("QMenu");

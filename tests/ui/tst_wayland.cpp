@@ -1,7 +1,8 @@
 // The program as a native Wayland client, run by wayland.sh inside a Weston
 // that it starts on a display of its own: the main window shows, comes back
-// from being maximised, and its shortcuts, its menu and the About window
-// work. Qt prints no warning on the way.
+// from being maximised, and its shortcuts, its menu, the About window and
+// the boxes work, each box over the main window once that is up. Qt prints
+// no warning on the way.
 
 #include "tests/platform/BoxWatcher.h"
 #include "tests/platform/DesktopRecorder.h"
@@ -39,6 +40,7 @@ private slots:
     void shortcuts_data();
     void shortcuts();
     void aboutWindow();
+    void boxesOverTheMainWindow();
 
 private:
     // Runs inside the About window's message loop once the compositor shows
@@ -50,6 +52,7 @@ private:
     TForm1* m_form1 = nullptr;
     DesktopRecorder m_desktop;
     bool m_aboutSeen = false;
+    QList<SeenBox> m_startBoxes;
     // The working folder, with a help file for Help to hand to the desktop.
     QTemporaryDir m_folder;
 };
@@ -76,6 +79,7 @@ void TestWayland::init()
     // and dismissed.
     m_windows = std::make_unique<ProgramWindows>();
     m_form1 = m_windows->main();
+    m_startBoxes = m_windows->startBoxes;
     m_form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form1));
     // Wayland lets no client activate itself: the compositor activates the
@@ -199,6 +203,23 @@ void TestWayland::aboutWindow()
     QTRY_COMPARE(QGuiApplication::focusWindow(), m_form1->windowHandle());
     QTest::keyClick(m_form1->windowHandle(), Qt::Key_H, Qt::ControlModifier);
     QCOMPARE(m_desktop.requests.size(), 1);
+}
+
+void TestWayland::boxesOverTheMainWindow()
+{
+    // No tune where the test runs: its box came while the window was built,
+    // before there was a main window on the screen to name.
+    QCOMPARE(m_startBoxes.size(), 1);
+    QCOMPARE(m_startBoxes.first().transientParent, nullptr);
+
+    BoxWatcher watcher;
+    clickOn(m_form1->findChild<QWidget*>(QStringLiteral("Button1")));
+    clickOn(m_form1->findChild<QWidget*>(QStringLiteral("CheckBox1")));
+    QTRY_COMPARE(watcher.boxes.size(), 2);
+    QCOMPARE(watcher.boxes.at(0).text, QStringLiteral("Musisz wybrać wszystkie paski"));
+    QCOMPARE(watcher.boxes.at(1).text, QStringLiteral("No MCI device open."));
+    for (const SeenBox& box : std::as_const(watcher.boxes))
+        QCOMPARE(box.transientParent, m_form1->windowHandle());
 }
 
 int main(int argc, char* argv[])
