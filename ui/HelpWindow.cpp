@@ -43,8 +43,11 @@ HelpWindow::HelpWindow(QWidget* parent, const QWidget* keepClear)
 
 void HelpWindow::showOnTop()
 {
-    // Placed the first time; after that it opens where it was left.
-    if (!m_placed) {
+    // Beside the main window the first time, and again once that has moved,
+    // unless this one has been moved from where it was put; else where it
+    // was left.
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!m_placed || (main && main->pos() != m_mainAt && pos() == m_placedAt)) {
         m_placed = true;
         placeBesideParent();
     }
@@ -70,7 +73,9 @@ void HelpWindow::placeBesideParent()
     const QSize frameSize = size() + mainFrame.size() - main->size();
     const QRect keepClear = m_keepClear ? QRect(m_keepClear->mapToGlobal(QPoint(0, 0)), m_keepClear->size()) : QRect();
     // A window's place is its frame's: the frame goes where it is put.
-    move(frameBeside(frameSize, mainFrame, keepClear, screen->availableGeometry()).topLeft());
+    m_mainAt = main->pos();
+    m_placedAt = frameBeside(frameSize, mainFrame, keepClear, screen->availableGeometry()).topLeft();
+    move(m_placedAt);
 }
 
 void HelpWindow::hideEvent(QHideEvent* event)

@@ -7,10 +7,11 @@ class QTextEdit;
 
 // The program's own help: a window of its own, titled "Tarvik — pomoc",
 // read-only, scrolling and resizable, that does not hold up the main window.
-// Esc closes it; shown again, the same window comes to the front. It first
-// opens beside its parent's window where the screen has room, else where it
-// covers the least of it, and not over `keepClear` (a part of that window)
-// where any place can.
+// Esc closes it; shown again, the same window comes to the front. It opens
+// beside its parent's window where the screen has room, else where it covers
+// the least of it, and not over `keepClear` (a part of that window) where any
+// place can: the first time, and again whenever that window has moved since,
+// unless the user has moved this one.
 class HelpWindow : public QDialog {
     Q_OBJECT
 
@@ -30,4 +31,6 @@ private:
     QTextEdit* m_text;
     const QWidget* m_keepClear;
     bool m_placed = false;
+    QPoint m_mainAt;   // where the main window was when this was placed
+    QPoint m_placedAt; // and where this was put
 };

@@ -9,6 +9,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/Unit1.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,8 @@ private slots:
     void screensAsGiven();
     void helpBesideTheMainWindow_data();
     void helpBesideTheMainWindow();
+    void helpBesideTheMainWindowAfterItMoves_data();
+    void helpBesideTheMainWindowAfterItMoves();
     void smallScreenMakesItSmallerAndSizeable();
 
 private:
@@ -140,6 +143,51 @@ void TestScreens::helpBesideTheMainWindow()
         const QRect result = globalRect(m_form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")));
         QVERIFY(!helpFrame.contains(result));
     }
+}
+
+void TestScreens::helpBesideTheMainWindowAfterItMoves_data()
+{
+    QTest::addColumn<bool>("closedBetween");
+    QTest::addColumn<bool>("helpMovedByTheUser");
+    QTest::newRow("closed, brought up again") << true << false;
+    QTest::newRow("still open, brought up again") << false << false;
+    QTest::newRow("moved by the user: left where it is") << true << true;
+}
+
+void TestScreens::helpBesideTheMainWindowAfterItMoves()
+{
+    QFETCH(bool, closedBetween);
+    QFETCH(bool, helpMovedByTheUser);
+
+    // 1280 x 1024: below the main window at first; moved right and down,
+    // the main window has room to its left only, where the first place
+    // would cover it.
+    showMainWindowOn(kScreens.at(0));
+    pressKey(m_form, Qt::Key_H, Qt::ControlModifier);
+    auto* help = m_form->findChild<HelpWindow*>();
+    QVERIFY(help);
+    QTRY_VERIFY(help->isVisible());
+    QCOMPARE(help->frameGeometry().topLeft(), m_form->frameGeometry().bottomLeft() + QPoint(0, 1));
+    const QPoint usersPlace(20, 30);
+    if (helpMovedByTheUser)
+        help->move(usersPlace);
+    if (closedBetween) {
+        pressKey(help, Qt::Key_Escape);
+        QTRY_VERIFY(!help->isVisible());
+    }
+    m_form->move(600, 300);
+    QTRY_COMPARE(m_form->pos(), QPoint(600, 300));
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+
+    pressKey(m_form, Qt::Key_H, Qt::ControlModifier);
+    QTRY_VERIFY(help->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), help);
+    const QRect mainFrame = m_form->frameGeometry();
+    if (helpMovedByTheUser)
+        QCOMPARE(help->pos(), usersPlace);
+    else
+        QCOMPARE(help->frameGeometry().topRight(), mainFrame.topLeft() - QPoint(1, 0));
 }
 
 void TestScreens::smallScreenMakesItSmallerAndSizeable()
