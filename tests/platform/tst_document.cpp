@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -161,6 +162,12 @@ void TestOpenDocument::deletedWorkingDirectoryOpensNothing()
     // place, with a file of the same name, is another folder.
     QVERIFY(QDir(folder).removeRecursively());
     QVERIFY(!openDocument(QStringLiteral("help.hlp")));
+    // Nor is the root: Qt takes a name without a working folder from there
+    // ("/help.hlp"). A name that is there from the root shows it.
+    const QString fromTheRoot = parent.path().mid(1) + QStringLiteral("/help.hlp");
+    QVERIFY(QFile(QDir(parent.path()).filePath(QStringLiteral("help.hlp"))).open(QIODevice::WriteOnly));
+    QVERIFY(QFileInfo::exists(QLatin1Char('/') + fromTheRoot));
+    QVERIFY(!openDocument(fromTheRoot));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeHelp());
     QVERIFY(!openDocument(QStringLiteral("help.hlp")));

@@ -82,6 +82,9 @@ void TestFrameColours::frameBeside_data()
     const QRect bands(170, 160, 201, 217);
     QTest::newRow("room to the right") << main << bands << QRect(0, 0, 1920, 1080) << QRect(QPoint(762, 107), help);
     QTest::newRow("1280 x 1024: below") << main << bands << QRect(0, 0, 1280, 1024) << QRect(QPoint(166, 389), help);
+    QTest::newRow("room on both sides: to the right")
+        << main.translated(834, 0) << bands.translated(834, 0) << QRect(0, 0, 2560, 1440)
+        << QRect(QPoint(1596, 107), help);
     QTest::newRow("room to the left only")
         << main.translated(834, 0) << bands.translated(834, 0) << QRect(0, 0, 1920, 1080) << QRect(QPoint(432, 107), help);
     QTest::newRow("above, below a panel")
