@@ -4,22 +4,41 @@
 #include "evaluation/NumberFormat.h"
 
 #include <QFile>
+#include <QList>
 #include <QStringList>
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
 
 const QString kNotOnThisBand = QStringLiteral("—");
 
-QString cell(const QString& text)
-{
-    return QStringLiteral("<td>%1</td>").arg(text.toHtmlEscaped());
-}
-
 QString textOrDash(const Lookup<std::string_view>& lookup)
 {
     return lookup.status == LookupStatus::Found ? QString::fromUtf8(lookup.value) : kNotOnThisBand;
+}
+
+// Each row one line of text, its columns lined up in a fixed-width face: a
+// screen reader reads a line at a time, so a colour is read with all that it
+// means (the cells of a rich-text table it reads one at a time, down each
+// column).
+QString textTable(const QList<QStringList>& rows)
+{
+    QList<qsizetype> widths(rows.first().size(), 0);
+    for (const QStringList& row : rows) {
+        for (qsizetype column = 0; column < row.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    }
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype column = 0; column < row.size(); ++column)
+            line += row[column].leftJustified(widths[column] + 2);
+        lines << line.trimmed().toHtmlEscaped();
+    }
+    const QString header = lines.takeFirst();
+    return QStringLiteral("<pre><b>%1</b>\n%2</pre>").arg(header, lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -27,25 +46,21 @@ QString textOrDash(const Lookup<std::string_view>& lookup)
 QString colourMeaningsTable(const QString& decimalSeparator)
 {
     const std::string separator = decimalSeparator.toStdString();
-    QStringList rows;
-    rows << QStringLiteral("<tr><th>kolor</th><th>cyfra</th><th>mnożnik</th><th>tolerancja</th>"
-                           "<th>współczynnik temperaturowy</th></tr>");
+    QList<QStringList> rows = {{QStringLiteral("kolor"), QStringLiteral("cyfra"), QStringLiteral("mnożnik"),
+                                QStringLiteral("tolerancja"), QStringLiteral("współczynnik temperaturowy")}};
     // Every colour of the full list but "Brak"; the digit colours are those
     // that the digit list has before its own "Brak", and a digit is the
     // colour's place in the list.
     for (int index = 0; index < kFullListAbsent; ++index) {
-        const QString colour = QString::fromUtf8(kFullColourList[static_cast<std::size_t>(index)]);
-        const QString digit = index < kDigitListAbsent ? QString::number(index) : kNotOnThisBand;
         const auto multiplier = multiplierOf(index);
-        const QString factor = multiplier.status == LookupStatus::Found
-                                   ? QStringLiteral("× ") + QString::fromStdString(formatGeneral(multiplier.value, separator))
-                                   : kNotOnThisBand;
-        rows << QStringLiteral("<tr>") + cell(colour) + cell(digit) + cell(factor)
-                    + cell(textOrDash(toleranceOf(index))) + cell(textOrDash(temperatureCoefficientOf(index)))
-                    + QStringLiteral("</tr>");
+        rows.append({QString::fromUtf8(kFullColourList[static_cast<std::size_t>(index)]),
+                     index < kDigitListAbsent ? QString::number(index) : kNotOnThisBand,
+                     multiplier.status == LookupStatus::Found
+                         ? QStringLiteral("× ") + QString::fromStdString(formatGeneral(multiplier.value, separator))
+                         : kNotOnThisBand,
+                     textOrDash(toleranceOf(index)), textOrDash(temperatureCoefficientOf(index))});
     }
-    return QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">\n%1\n</table>")
-        .arg(rows.join(QLatin1Char('\n')));
+    return textTable(rows);
 }
 
 QString helpText(const QString& decimalSeparator)

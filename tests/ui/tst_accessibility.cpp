@@ -114,8 +114,13 @@ private slots:
     void resultViewIsAnnouncedWholeOnTab();
     void aboutWindowIsReadWhole();
     void helpWindowIsReadable();
+    void helpTablesAreReadByRows_data();
+    void helpTablesAreReadByRows();
 
 private:
+    // The program's own help, brought up where there is no help file.
+    HelpWindow* openOwnHelp();
+
     template <typename T = QWidget>
     T* control(QWidget* window, const QString& name)
     {
@@ -478,17 +483,22 @@ void TestAccessibility::aboutWindowIsReadWhole()
     }
 }
 
-void TestAccessibility::helpWindowIsReadable()
+HelpWindow* TestAccessibility::openOwnHelp()
 {
     QTemporaryDir noHelpFile;
-    QVERIFY(noHelpFile.isValid());
     const QString started = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(noHelpFile.path()));
+    if (!noHelpFile.isValid() || !QDir::setCurrent(noHelpFile.path()))
+        return nullptr;
     pressKey(m_form1, Qt::Key_H, Qt::ControlModifier);
     QDir::setCurrent(started);
     auto* help = m_form1->findChild<HelpWindow*>();
+    return help && QTest::qWaitFor([help] { return help->isVisible(); }) ? help : nullptr;
+}
+
+void TestAccessibility::helpWindowIsReadable()
+{
+    HelpWindow* help = openOwnHelp();
     QVERIFY(help);
-    QTRY_VERIFY(help->isVisible());
 
     QCOMPARE(accessible(help)->text(QAccessible::Name), QStringLiteral("Tarvik — pomoc"));
     // Text that the reader reads line by line, not a label of which it reads
@@ -505,6 +515,31 @@ void TestAccessibility::helpWindowIsReadable()
     int start = 0;
     int end = 0;
     QCOMPARE(lines->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(), QStringLiteral("Tarvik — pomoc"));
+    help->close();
+}
+
+void TestAccessibility::helpTablesAreReadByRows_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("the colours' header") << "kolor cyfra mnożnik tolerancja współczynnik temperaturowy";
+    QTest::newRow("a colour with all it means") << "Czarny 0 × 1 — +/- 250% ppm/K";
+    QTest::newRow("another") << "Pomarańczowy 3 × 1000 +/- 15% —";
+    QTest::newRow("three bands") << "3 1, 2 3 brak paska: +/- 20% —";
+}
+
+// A screen reader reads the help a line at a time, as the arrow keys move
+// its caret: each row of a table is one of those lines.
+void TestAccessibility::helpTablesAreReadByRows()
+{
+    QFETCH(QString, line);
+    HelpWindow* help = openOwnHelp();
+    QVERIFY(help);
+    QAccessibleTextInterface* text = accessible(help->findChild<QTextEdit*>(QStringLiteral("HelpText")))->textInterface();
+    QVERIFY(text);
+    QStringList lines;
+    for (int offset = 0, start = 0, end = 0; offset < text->characterCount(); offset = std::max(end, offset + 1))
+        lines << text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end).simplified();
+    QVERIFY2(lines.contains(line), qPrintable(lines.filter(line.section(QLatin1Char(' '), 0, 0)).join(QStringLiteral(" / "))));
     help->close();
 }
 

@@ -1,5 +1,5 @@
 // The program's own help: its table of colours says what the evaluation's
-// tables say, in the regional decimal separator.
+// tables say, in the regional decimal separator, a row to a line.
 
 #include "ui/HelpText.h"
 
@@ -10,18 +10,29 @@
 
 namespace {
 
-// The table's rows as plain "cell|cell|..." lines.
-QStringList rows(const QString& html)
+// A table's rows as the plain text shows them, one line each: its cells, and
+// the column where each begins (cells stand at least two spaces apart).
+struct Row {
+    QString cells; // "cell|cell|..."
+    QList<qsizetype> starts;
+};
+
+QList<Row> rows(const QString& html)
 {
-    QStringList found;
-    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"));
-    static const QRegularExpression cell(QStringLiteral("<t[dh]>(.*?)</t[dh]>"));
-    for (auto r = row.globalMatch(html); r.hasNext();) {
+    QTextDocument document;
+    document.setHtml(html);
+    QList<Row> found;
+    static const QRegularExpression cell(QStringLiteral("\\S+(?: \\S+)*"));
+    for (const QString& line : document.toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        Row row;
         QStringList cells;
-        const QString inside = r.next().captured(1);
-        for (auto c = cell.globalMatch(inside); c.hasNext();)
-            cells.append(c.next().captured(1));
-        found.append(cells.join(QLatin1Char('|')));
+        for (auto c = cell.globalMatch(line); c.hasNext();) {
+            const QRegularExpressionMatch match = c.next();
+            cells.append(match.captured());
+            row.starts.append(match.capturedStart());
+        }
+        row.cells = cells.join(QLatin1Char('|'));
+        found.append(row);
     }
     return found;
 }
@@ -59,10 +70,12 @@ void TestHelpText::colourTable()
     QFETCH(int, row);
     QFETCH(QString, expected);
 
-    const QStringList table = rows(colourMeaningsTable(separator));
+    const QList<Row> table = rows(colourMeaningsTable(separator));
     // Every colour but "Brak", after the header.
     QCOMPARE(table.size(), 13);
-    QCOMPARE(table.at(row), expected);
+    QCOMPARE(table.at(row).cells, expected);
+    // Lined up under the header.
+    QCOMPARE(table.at(row).starts, table.at(0).starts);
 }
 
 void TestHelpText::pageHoldsTheTable()
