@@ -116,15 +116,11 @@ std::optional<QString> x11Problem()
     // resets, and drops a connection it took meanwhile (Qt's, on a bare X
     // server such as Xvfb).
     closeDisplayTrial();
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    if (failed)
-        xcb_disconnect(connection);
-    else
-        g_probe = connection;
-    if (failed)
-        return QStringLiteral("nie można połączyć się z ekranem X11 „%1”").arg(QString::fromLocal8Bit(display));
-    return std::nullopt;
+    g_probe = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(g_probe) == 0)
+        return std::nullopt;
+    closeDisplayTrial();
+    return QStringLiteral("nie można połączyć się z ekranem X11 „%1”").arg(QString::fromLocal8Bit(display));
 }
 
 std::optional<QString> waylandProblem()

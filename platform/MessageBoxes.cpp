@@ -31,10 +31,9 @@ protected:
     }
 };
 
-// The main window while it is on the screen (none before it is first shown,
-// as for a box of its creation handler): a box names it as its parent, so
-// that a Wayland compositor, which places a client's windows itself, puts
-// the box over it rather than anywhere.
+// The main window once it is on the screen: a box names it as its parent,
+// so that a Wayland compositor, which places a client's windows itself,
+// puts the box over it.
 QWidget* shownMainWindow()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {

@@ -28,17 +28,7 @@ constexpr int kAnswerAwaitedMs = 5000;
 
 // What openDocument asks to be done should the desktop fail the document it
 // is handing over; the launcher takes it within that same call.
-struct Unopened {
-    QPointer<QObject> context;
-    bool hasContext = false;
-    std::function<void()> action;
-    void operator()() const
-    {
-        if (action && (!hasContext || context))
-            action();
-    }
-};
-Unopened pendingUnopened;
+std::function<void()> pendingUnopened;
 
 class QuietLauncher : public QObject {
     Q_OBJECT
@@ -49,7 +39,9 @@ public:
 public slots:
     void open(const QUrl& url)
     {
-        const Unopened unopened = std::exchange(pendingUnopened, {});
+        std::function<void()> unopened = std::exchange(pendingUnopened, nullptr);
+        if (!unopened)
+            unopened = [] {};
         // Looked up at each call, as Qt does: the PATH is the one of the moment.
         const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
         if (launcher.isEmpty()) {
@@ -106,7 +98,11 @@ bool openDocument(const QString& fileName, QObject* context, std::function<void(
     const QString path = QDir(folder).absoluteFilePath(fileName);
     if (!QFileInfo::exists(path))
         return false;
-    pendingUnopened = {context, context != nullptr, std::move(unopened)};
+    // Nothing once the context has gone.
+    pendingUnopened = [context = QPointer<QObject>(context), hasContext = context != nullptr, unopened] {
+        if (unopened && (!hasContext || context))
+            unopened();
+    };
     // A file URL goes to the desktop's own launcher (xdg-open and the like)
     // as one argument: no shell ever sees the name.
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

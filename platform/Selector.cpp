@@ -23,27 +23,20 @@ QString unmarked(const QString& text)
 }
 
 // Both the field's completion and the open list's type-ahead (Qt's keyboard
-// search) ask the model for the items that begin with a text: where none
-// begins with it as typed, the first that does with the marks of both taken
-// off ("zo" Żółty), so that a keyboard without Polish letters still chooses.
+// search) ask for the items that begin with a text: where none begins with
+// it as typed, the first that does with the marks of both taken off ("zo"
+// Żółty), so that a keyboard without Polish letters still chooses.
 class SelectorModel : public QStandardItemModel {
 public:
     using QStandardItemModel::QStandardItemModel;
 
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == kUnmarkedRole)
-            return unmarked(QStandardItemModel::data(index, Qt::DisplayRole).toString());
-        return QStandardItemModel::data(index, role);
-    }
-
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
                           Qt::MatchFlags flags) const override
     {
-        QModelIndexList found = QStandardItemModel::match(start, role, value, hits, flags);
-        if (found.isEmpty() && role == Qt::DisplayRole && (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith)
-            found = QStandardItemModel::match(start, kUnmarkedRole, unmarked(value.toString()), hits, flags);
-        return found;
+        const QModelIndexList found = QStandardItemModel::match(start, role, value, hits, flags);
+        if (!found.isEmpty() || role != Qt::DisplayRole || (flags & Qt::MatchTypeMask) != Qt::MatchStartsWith)
+            return found;
+        return QStandardItemModel::match(start, kUnmarkedRole, unmarked(value.toString()), hits, flags);
     }
 };
 
@@ -208,6 +201,8 @@ void makeSelector(QComboBox* comboBox, const QStringList& items, const QString& 
     comboBox->setCompleter(nullptr);
     comboBox->setModel(new SelectorModel(comboBox));
     comboBox->addItems(items);
+    for (int index = 0; index < comboBox->count(); ++index)
+        comboBox->setItemData(index, unmarked(comboBox->itemText(index)), kUnmarkedRole);
     comboBox->setCurrentIndex(-1);
     comboBox->setEditText(startText);
     comboBox->installEventFilter(new SelectorBehaviour(comboBox, startText));
