@@ -144,20 +144,19 @@ private:
             text.insert(field->cursorPosition(), typed);
 
         QAbstractItemModel* items = m_comboBox->model();
-        if (const QModelIndexList found = items->match(items->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchStartsWith);
-            !found.isEmpty()) {
-            const QString item = found.first().data().toString();
-            // The typed letters, without their marks, stand for as many of the item's.
-            const qsizetype typedLength = unmarked(text).size();
-            m_comboBox->setCurrentIndex(found.first().row());
-            field->setText(item);
-            field->setSelection(typedLength, item.size() - typedLength);
-            event->accept();
-            return true;
-        }
+        const QModelIndexList found = items->match(items->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchStartsWith);
         // No item begins so: the field takes the character as usual, and
         // the stale selection goes with the text change.
-        return false;
+        if (found.isEmpty())
+            return false;
+        const QString item = found.first().data().toString();
+        // The typed letters, without their marks, stand for as many of the item's.
+        const qsizetype typedLength = unmarked(text).size();
+        m_comboBox->setCurrentIndex(found.first().row());
+        field->setText(item);
+        field->setSelection(typedLength, item.size() - typedLength);
+        event->accept();
+        return true;
     }
 
     void dropStaleSelection(const QString& text)
