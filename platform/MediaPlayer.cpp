@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,9 +32,17 @@ constexpr int kStartBound = 10000;
 constexpr int kAnswerBound = 5000;
 // No answer of the player is longer (a problem naming a bank's path, at
 // most PATH_MAX, is the longest), and of its standard error only the
-// beginning is kept: enough for the dynamic loader's line.
+// beginning is kept: enough for the dynamic loader's line. A player writes
+// there a few lines at a time (ALSA's when an output does not open); one
+// that writes more than this in a second is broken.
 constexpr qsizetype kLongestLine = 16 * 1024;
 constexpr qsizetype kKeptErrors = 4 * 1024;
+constexpr qsizetype kErrorFlood = 64 * 1024;
+// What the player says is cut to this many characters for its box, which
+// then fits a 1024 x 768 screen with its button; a run of this many without
+// a space is given a place to wrap.
+constexpr qsizetype kLongestText = 1000;
+constexpr qsizetype kLongestRun = 60;
 
 const std::string kNotAnswering = "odtwarzacz melodii nie odpowiada";
 const std::string kNotUnderstood = "odtwarzacz melodii odpowiedział niezrozumiale";
@@ -72,12 +81,35 @@ int sealedCopy(const std::vector<std::uint8_t>& bytes)
     return fd;
 }
 
-// What the player has written on its standard error, read; only the
-// beginning is kept.
-void keepErrors(QProcess* process, QByteArray& kept)
+// The player's words as a person can read them: without control
+// characters, nor the marks that reorder text ("abc.exe" shown as
+// "exe.cba"), cut to a box that fits the screen, and a long run without a
+// space broken now and then (Qt would widen the box past a small screen for
+// it, and show one line of it). Bytes that are not UTF-8 have been replaced
+// as the text was decoded.
+QString readable(QString text)
 {
-    const QByteArray more = process->readAllStandardError();
-    kept += more.left(kKeptErrors - kept.size());
+    text.removeIf([](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirLRE: case QChar::DirRLE: case QChar::DirLRO: case QChar::DirRLO: case QChar::DirPDF:
+        case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+            return true;
+        default:
+            return c.category() == QChar::Other_Control;
+        }
+    });
+    QString out;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0, next = 0, count = 0, run = 0; (next = characters.toNextBoundary()) > 0; at = next) {
+        if (++count > kLongestText)
+            return out + u'\u2026';
+        out += QStringView(text).sliced(at, next - at);
+        if ((run = text[at].isSpace() ? 0 : run + 1) == kLongestRun) {
+            out += u'\u200B';
+            run = 0;
+        }
+    }
+    return out;
 }
 
 QByteArray descriptorPath(int fd)
@@ -127,6 +159,9 @@ TMediaPlayer::Device::~Device()
         process->closeReadChannel(QProcess::StandardError);
         if (!process->waitForFinished(50))
             process->kill();
+        // And whatever it started, which may hold its pipes.
+        if (group > 0)
+            ::kill(pid_t(-group), SIGKILL);
         process->waitForFinished(100);
         process->deleteLater();
     }
@@ -148,6 +183,8 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
     auto device = std::make_unique<Device>();
     device->file = quoted(QFile::decodeName(path));
+    device->waitsLeft = int(g_options.audioDrivers.size());
+    device->errorsSince.start();
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
     const QString suffix = QFileInfo(QFile::decodeName(path)).suffix();
@@ -194,23 +231,25 @@ void TMediaPlayer::Open()
     process->setObjectName(name);
     process->setProgram(named ? name : device->program >= 0 ? QString::fromLatin1(descriptorPath(device->program)) : QString());
     process->setArguments(arguments);
-    // The player ends with this process, even one that is killed; it reads
-    // the tune from the descriptor it inherits.
+    // The player ends with this process, even one that is killed, and in a
+    // process group of its own, which ends with the device; it reads the
+    // tune from the descriptor it inherits.
     process->setChildProcessModifier([parent = getpid(), tune = device->tune] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || ::fcntl(tune, F_SETFD, 0) != 0)
+        if (getppid() != parent || ::setpgid(0, 0) != 0 || ::fcntl(tune, F_SETFD, 0) != 0)
             _exit(1);
     });
     device->bound = new QTimer(process);
     device->bound->setSingleShot(true);
-    connect(device->bound, &QTimer::timeout, this, [this] { lateProblem(kNotAnswering); });
+    connect(device->bound, &QTimer::timeout, this, [this] {
+        lateProblem(m_device->waitingFor.empty() ? kNotAnswering : m_device->waitingFor);
+    });
     connect(process, &QProcess::started, this, [this] {
         m_device->bound->start(kStartBound);
         m_device->process->write(std::exchange(m_device->toSend, {}));
     });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this] { keepErrors(m_device->process, m_device->errors); });
+    connect(process, &QProcess::readyReadStandardError, this, &TMediaPlayer::readErrors);
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -224,8 +263,10 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::start()
 {
-    if (m_device->process->state() == QProcess::NotRunning)
+    if (m_device->process->state() == QProcess::NotRunning) {
         m_device->process->start();
+        m_device->group = m_device->process->processId();
+    }
 }
 
 void TMediaPlayer::ask(const QByteArray& command)
@@ -273,16 +314,16 @@ void TMediaPlayer::read()
             lateProblem(kNotUnderstood);
         } else if (words[0] == "ready" && !d->ready) {
             d->ready = true;
+            d->waitingFor.clear();
             answered();
-        } else if (words[0] == "wait" && !d->ready) {
+        } else if (words[0] == "wait" && !d->ready && d->waitsLeft-- > 0) {
             // Told unless "ready" or another output's try comes first.
-            QTimer::singleShot(kOutputAnswer, d->process, [this, d, text = d->waitingFor = rest.toStdString()] {
-                if (m_device.get() == d && d->waitingFor == text)
-                    lateProblem(text);
-            });
+            d->waitingFor = rest.toStdString();
+            d->bound->start(kOutputAnswer);
         } else if (words[0] == "problem") {
             lateProblem(rest.toStdString());
-        } else if (words[0] == "end" && d->ready) {
+        } else if (words[0] == "end" && d->ready && d->endsDue > 0) {
+            --d->endsDue;
             heardAt(rest.toLongLong(), false);
         } else if (words[0] == "done" && words.size() == 3 && d->ready && d->unanswered > 0) {
             --d->unanswered;
@@ -294,14 +335,30 @@ void TMediaPlayer::read()
     }
 }
 
+// Of what the player writes on its standard error only the beginning is
+// kept; a flood of it gives the player up.
+void TMediaPlayer::readErrors()
+{
+    Device& d = *m_device;
+    const QByteArray more = d.process->readAllStandardError();
+    d.errors += more.left(kKeptErrors - d.errors.size());
+    if (d.errorsSince.hasExpired(1000)) {
+        d.errorsSince.start();
+        d.recentErrors = 0;
+    }
+    if ((d.recentErrors += more.size()) > kErrorFlood)
+        lateProblem(kNotUnderstood);
+}
+
 void TMediaPlayer::ended()
 {
     read();
+    if (m_device)
+        readErrors();
     if (!m_device)
         return; // it said why
     // The dynamic loader's words, when it could not load FluidSynth (or a
     // library that FluidSynth needs).
-    keepErrors(m_device->process, m_device->errors);
     const QByteArray& errors = m_device->errors;
     const QByteArray loader = "error while loading shared libraries: ";
     if (const qsizetype at = errors.indexOf(loader); at >= 0)
@@ -314,7 +371,7 @@ void TMediaPlayer::ended()
 void TMediaPlayer::lateProblem(const std::string& problem)
 {
     // The device is gone: from now on the player is as after a failed open.
-    const QString text = QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem);
+    const QString text = readable(QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem));
     m_device.reset();
     QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
 }
@@ -336,6 +393,7 @@ void TMediaPlayer::Play()
     if (d.playing || d.position >= d.length)
         return;
     d.playing = true;
+    ++d.endsDue;
     ask("play");
 }
 
