@@ -302,10 +302,11 @@ void TMediaPlayer::read()
         const QByteArray line = d->process->readLine(kLongestLine + 2);
         const QList<QByteArray> words = line.chopped(1).split(' ');
         const QByteArray rest = line.chopped(1).mid(words[0].size() + 1);
-        // Where the player stands, once it has done all that was asked; until
+        // Where the player stands, once it has done all that was asked (a
+        // stop too: the tune may have reached its end before it came); until
         // then the tune stands where it was asked to start.
         const auto heardAt = [d](std::int64_t tick, bool playing) {
-            if (d->playing && d->unanswered == 0) {
+            if (d->unanswered == 0) {
                 d->position = std::clamp<std::int64_t>(tick, 0, d->length);
                 d->playing = playing && tick < d->length;
             }

@@ -71,6 +71,7 @@ private slots:
     void tuneThatCannotBeOpened();
     void playerThatFails_data();
     void playerThatFails();
+    void stopCrossingTheEnd();
     void playerEndsWithTheWindow();
 
 private:
@@ -386,6 +387,34 @@ void TestMusicWindow::playerThatFails()
     boxes = click(muzyka());
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+}
+
+// A stop that reaches the player after its tick has passed the end, before
+// it has told the end: the window stands where the player says, at the end,
+// and the next play starts from the beginning.
+void TestMusicWindow::stopCrossingTheEnd()
+{
+    writeFile("muza.mid", steadyTune(1));
+    useStandIn("echo ready\n"
+               "while read -r command; do\n"
+               "  echo \"$command\" >>commands\n"
+               "  case $command in\n"
+               "  stop) echo 'done 1000 0' ;;\n"
+               "  rewind) echo 'done 0 0' ;;\n"
+               "  *) echo 'done 0 1' ;;\n"
+               "  esac\n"
+               "done");
+    start();
+    show();
+    TMediaPlayer* player = m_form->MediaPlayer1;
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("commands"), QByteArrayList({"play", ""}), 10000);
+
+    QVERIFY(click(muzyka()).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("commands").size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->position(), player->length(), 5000);
+    QVERIFY(click(muzyka()).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("commands"), QByteArrayList({"play", "stop", "rewind", "play", ""}), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() == 0 && player->isOpen(), 5000);
 }
 
 // The player's input is closed as the window goes, and it ends by itself
