@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTextBoundaryFinder>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -84,9 +84,9 @@ int sealedCopy(const std::vector<std::uint8_t>& bytes)
 // The player's words as a person can read them: without control
 // characters, nor the marks that reorder text ("abc.exe" shown as
 // "exe.cba"), cut to a box that fits the screen, and a long run without a
-// space broken now and then (Qt would widen the box past a small screen for
-// it, and show one line of it). Bytes that are not UTF-8 have been replaced
-// as the text was decoded.
+// space given places to wrap (Qt would widen the box past a small screen
+// for it, and show one line of it). Bytes that are not UTF-8 have been
+// replaced as the text was decoded.
 QString readable(QString text)
 {
     text.removeIf([](QChar c) {
@@ -98,18 +98,10 @@ QString readable(QString text)
             return c.category() == QChar::Other_Control;
         }
     });
-    QString out;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = 0, next = 0, count = 0, run = 0; (next = characters.toNextBoundary()) > 0; at = next) {
-        if (++count > kLongestText)
-            return out + u'\u2026';
-        out += QStringView(text).sliced(at, next - at);
-        if ((run = text[at].isSpace() ? 0 : run + 1) == kLongestRun) {
-            out += u'\u200B';
-            run = 0;
-        }
-    }
-    return out;
+    if (text.size() > kLongestText)
+        text = text.left(kLongestText - text[kLongestText - 1].isHighSurrogate()) + u'\u2026';
+    static const QRegularExpression run(QStringLiteral("(\\S{%1})").arg(kLongestRun));
+    return text.replace(run, QStringLiteral("\\1\u200B"));
 }
 
 QByteArray descriptorPath(int fd)
