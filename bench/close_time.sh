@@ -35,11 +35,23 @@ window_named() {
     timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true
 }
 
+# Opens a window of the program with KEY (in its main window, WINDOW of the
+# caller) and closes it with CLOSE once it shows.
+# usage: open_and_close KEY NAME CLOSE
+open_and_close() {
+    local other
+    timeout 5 xdotool windowactivate --sync "$window" key --clearmodifiers "$1" 2>/dev/null || true
+    sleep 1
+    other=$(window_named "$2")
+    [ -z "$other" ] || timeout 5 xdotool windowactivate --sync "$other" key "$3" 2>/dev/null || true
+    sleep 1
+}
+
 # One session, of PAUSE seconds or (long) of MINUTES: prints the seconds from
 # the key to the process's end.
 # usage: one_close PAUSE [long]
 one_close() {
-    local pause=$1 long=${2:-} pid window="" start end _ other until keys
+    local pause=$1 long=${2:-} pid window="" start end _ until
     (cd "$work" && exec "$tarvik") >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1500); do
@@ -51,13 +63,8 @@ one_close() {
     sleep "$pause"
     until=$((${EPOCHREALTIME%.*} + minutes * 60))
     while [ -n "$long" ] && [ "${EPOCHREALTIME%.*}" -lt "$until" ]; do
-        for keys in ctrl+h ctrl+a; do
-            timeout 5 xdotool windowactivate --sync "$window" key --clearmodifiers "$keys" 2>/dev/null || true
-            sleep 1
-            other=$(window_named "^(Tarvik .* pomoc|About...)$")
-            [ -z "$other" ] || timeout 5 xdotool windowactivate --sync "$other" key Escape 2>/dev/null || true
-            sleep 1
-        done
+        open_and_close ctrl+h "^Tarvik .* pomoc$" Escape
+        open_and_close ctrl+a "^About...$" alt+F4
         # "Muzyka", at its place in the window (below the menu bar).
         for _ in off on; do
             timeout 5 xdotool windowactivate --sync "$window" mousemove --window "$window" 240 232 click 1 \
