@@ -364,7 +364,10 @@ void TMediaPlayer::ended()
 void TMediaPlayer::lateProblem(const std::string& problem)
 {
     // The device is gone: from now on the player is as after a failed open.
+    // A player given up is not waited for (one that floods would be read
+    // meanwhile).
     const QString text = readable(QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem));
+    m_device->process->kill();
     m_device.reset();
     QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
 }
