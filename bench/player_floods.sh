@@ -51,4 +51,4 @@ flood "a player that answers" "echo ready; while read -r c; do echo 'done 0 1'; 
 flood "wait lines of 16 KB" "exec yes \"wait \$(printf %16000s | tr ' ' w)\""
 flood "end lines" "echo ready; exec yes 'end 5'"
 flood "answers" "echo ready; exec yes 'done 0 1'"
-flood "its standard error" "exec yes 'ALSA lib pcm.c: a line' >&2"
+flood "its standard error" "while :; do yes 'ALSA lib pcm.c: a line'; done >&2"

@@ -32,12 +32,9 @@ constexpr int kStartBound = 10000;
 constexpr int kAnswerBound = 5000;
 // No answer of the player is longer (a problem naming a bank's path, at
 // most PATH_MAX, is the longest), and of its standard error only the
-// beginning is kept: enough for the dynamic loader's line. A player writes
-// there a few lines at a time (ALSA's when an output does not open); one
-// that writes more than this in a second is broken.
+// beginning is kept: enough for the dynamic loader's line.
 constexpr qsizetype kLongestLine = 16 * 1024;
 constexpr qsizetype kKeptErrors = 4 * 1024;
-constexpr qsizetype kErrorFlood = 64 * 1024;
 // What the player says is cut to this many characters for its box, which
 // then fits a 1024 x 768 screen with its button; a run of this many without
 // a space is given a place to wrap.
@@ -67,14 +64,17 @@ bool present(const QByteArray& path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-// A file that holds the bytes and can never change: the player reads what
-// was checked here, whatever happens to the tune's file meanwhile.
-int sealedCopy(const std::vector<std::uint8_t>& bytes)
+// A file in memory that holds the bytes and never changes its size (nor,
+// with F_SEAL_WRITE, its bytes): the player reads the tune that was checked
+// here, whatever happens to the tune's file meanwhile, and writes its
+// standard error into a file of its own that keeps the beginning, however
+// much it writes (nothing of it is read while it runs).
+int sealedCopy(const std::vector<std::uint8_t>& bytes, int seals)
 {
-    const int fd = ::memfd_create("muza.mid", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int fd = ::memfd_create("tarvik", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     // A write to a file in memory writes all it is given, or fails.
-    if (fd >= 0 && (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())
-                    || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)) {
+    if (fd >= 0 && (::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())
+                    || ::fcntl(fd, F_ADD_SEALS, seals | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)) {
         ::close(fd);
         return -1;
     }
@@ -148,7 +148,6 @@ TMediaPlayer::Device::~Device()
         // While it is waited for, what it still writes is dropped: a player
         // that floods its output must not fill this process meanwhile.
         process->closeReadChannel(QProcess::StandardOutput);
-        process->closeReadChannel(QProcess::StandardError);
         if (!process->waitForFinished(50))
             process->kill();
         // And whatever it started, which may hold its pipes.
@@ -157,7 +156,7 @@ TMediaPlayer::Device::~Device()
         process->waitForFinished(100);
         process->deleteLater();
     }
-    for (const int fd : {tune, program}) {
+    for (const int fd : {tune, errors, program}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -176,7 +175,6 @@ void TMediaPlayer::Open()
     auto device = std::make_unique<Device>();
     device->file = quoted(QFile::decodeName(path));
     device->waitsLeft = int(g_options.audioDrivers.size());
-    device->errorsSince.start();
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
     const QString suffix = QFileInfo(QFile::decodeName(path)).suffix();
@@ -195,7 +193,8 @@ void TMediaPlayer::Open()
         }
         if (const std::string problem = problemBeforePlaying(g_options); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
-        if ((device->tune = sealedCopy(bytes)) < 0)
+        if ((device->tune = sealedCopy(bytes, F_SEAL_WRITE)) < 0
+            || (device->errors = sealedCopy(std::vector<std::uint8_t>(kKeptErrors), 0)) < 0)
             throw EMCIDeviceError("Unknown error code");
         arguments[0] = QString::fromLatin1(descriptorPath(device->tune));
         for (const std::string& driver : g_options.audioDrivers)
@@ -226,9 +225,11 @@ void TMediaPlayer::Open()
     // The player ends with this process, even one that is killed, and in a
     // process group of its own, which ends with the device; it reads the
     // tune from the descriptor it inherits.
-    process->setChildProcessModifier([parent = getpid(), tune = device->tune] {
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([parent = getpid(), tune = device->tune, errors = device->errors] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || ::setpgid(0, 0) != 0 || ::fcntl(tune, F_SETFD, 0) != 0)
+        if (getppid() != parent || ::setpgid(0, 0) != 0 || ::fcntl(tune, F_SETFD, 0) != 0
+            || ::dup2(errors, STDERR_FILENO) < 0)
             _exit(1);
     });
     device->bound = new QTimer(process);
@@ -241,7 +242,6 @@ void TMediaPlayer::Open()
         m_device->process->write(std::exchange(m_device->toSend, {}));
     });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
-    connect(process, &QProcess::readyReadStandardError, this, &TMediaPlayer::readErrors);
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -328,31 +328,16 @@ void TMediaPlayer::read()
     }
 }
 
-// Of what the player writes on its standard error only the beginning is
-// kept; a flood of it gives the player up.
-void TMediaPlayer::readErrors()
-{
-    Device& d = *m_device;
-    const QByteArray more = d.process->readAllStandardError();
-    d.errors += more.left(kKeptErrors - d.errors.size());
-    if (d.errorsSince.hasExpired(1000)) {
-        d.errorsSince.start();
-        d.recentErrors = 0;
-    }
-    if ((d.recentErrors += more.size()) > kErrorFlood)
-        lateProblem(kNotUnderstood);
-}
-
 void TMediaPlayer::ended()
 {
     read();
-    if (m_device)
-        readErrors();
     if (!m_device)
         return; // it said why
     // The dynamic loader's words, when it could not load FluidSynth (or a
     // library that FluidSynth needs).
-    const QByteArray& errors = m_device->errors;
+    QByteArray errors(kKeptErrors, '\0');
+    errors.resize(std::max<ssize_t>(::pread(m_device->errors, errors.data(), kKeptErrors, 0), 0));
+    errors = errors.left(errors.indexOf('\0'));
     const QByteArray loader = "error while loading shared libraries: ";
     if (const qsizetype at = errors.indexOf(loader); at >= 0)
         lateProblem("nie można załadować biblioteki FluidSynth: "

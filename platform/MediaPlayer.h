@@ -3,7 +3,6 @@
 #include "platform/Exception.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -101,11 +100,9 @@ private:
         int waitsLeft = 0;      // one for each output it may try
         QByteArray toSend;      // asked before the player started
         std::string waitingFor; // told should the player not be ready in time
-        QByteArray errors;      // the beginning of its standard error
-        QElapsedTimer errorsSince;
-        qsizetype recentErrors = 0; // of its standard error, since then
         qint64 group = 0;       // its process group, which ends with the device
         int tune = -1;          // the checked bytes, handed to the player
+        int errors = -1;        // the beginning of its standard error
         int program = -1;       // the player program's file
     };
 
@@ -113,7 +110,6 @@ private:
     void start();
     void ask(const QByteArray& command);
     void read();
-    void readErrors();
     void answered();
     void ended();
     void lateProblem(const std::string& problem);

@@ -305,7 +305,8 @@ void TestMusicWindow::playerThatFails_data()
     QTest::newRow("floods ends") << QByteArray("echo ready; exec yes 'end 5'") << notUnderstood << 3;
     // Each of 16 KB, and a wait for an output where none is tried.
     QTest::newRow("floods waits") << QByteArray("exec yes \"wait $(printf %16000s | tr ' ' w)\"") << notUnderstood << 3;
-    QTest::newRow("floods its standard error") << QByteArray("exec yes 'ALSA lib pcm.c: a line' >&2") << notUnderstood << 3;
+    QTest::newRow("floods its standard error")
+        << QByteArray("while :; do echo 'ALSA lib pcm.c: a line'; done >&2") << notAnswering << 12;
     QTest::newRow("ends without a word") << QByteArray("exit 3") << endedUnexpectedly << 3;
     QTest::newRow("ends, its child holding its pipes") << QByteArray("sleep 600 & exit 3") << endedUnexpectedly << 3;
     QTest::newRow("the dynamic loader's line")
