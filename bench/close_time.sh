@@ -2,10 +2,10 @@
 # Time from "Zamknij" (Ctrl+Z) to the end of the process, with the tune
 # playing through a PulseAudio null sink, under Xvfb with openbox: the median
 # (and the slowest) of several runs, closed 0.1 s and 3 s after the main
-# window maps; then after long sessions beside twelve busy loops, in each
-# of which, every 30 s, the program's help and the About window are opened
-# and closed and "Muzyka" is clicked off and on (so the tune also plays to
-# its end and starts again).
+# window maps; then beside twelve busy loops, closed 3 s after the map and
+# after long sessions, in each of which, every 30 s, the program's help and
+# the About window are opened and closed and "Muzyka" is clicked off and on
+# (so the tune also plays to its end and starts again).
 #
 #   bench/close_time.sh [runs] [long sessions] [their minutes]
 #       (BUILD_DIR, default build/; default 20 runs, 2 long sessions of 5 minutes)
@@ -104,6 +104,13 @@ for _ in $(seq 12); do
     (while :; do :; done) &
     busy+=($!)
 done
+: >"$work/times"
+for ((i = 1; i <= runs; i++)); do
+    one_close 3 >>"$work/times"
+done
+sort -g "$work/times" | awk -v load="$(cut -d' ' -f1 /proc/loadavg)" '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "  closed   3 s after the map beside 12 busy loops (load %s): median %6.1f ms, slowest %6.1f ms\n", load, m * 1000, v[NR] * 1000 }'
 for ((i = 1; i <= sessions; i++)); do
     awk -v m="$minutes" -v t="$(one_close 1 long)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
         'BEGIN { printf "  closed after a session of %d minutes beside 12 busy loops (load %s): %6.1f ms\n", m, load, t * 1000 }'
