@@ -2,14 +2,18 @@
 # Time from "Zamknij" (Ctrl+Z) to the end of the process, with the tune
 # playing through a PulseAudio null sink, under Xvfb with openbox: the median
 # (and the slowest) of several runs, closed 0.1 s and 3 s after the main
-# window maps.
+# window maps; then beside twelve busy loops, closed 3 s after the map and
+# after long sessions, in each of which, every 30 s, the program's help and
+# the About window are opened and closed and "Muzyka" is clicked off and on
+# (so the tune also plays to its end and starts again).
 #
-#   bench/close_time.sh [runs]          (BUILD_DIR, default build/; default 20 runs)
+#   bench/close_time.sh [runs] [long sessions] [their minutes]
+#       (BUILD_DIR, default build/; default 20 runs, 2 long sessions of 5 minutes)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${BUILD_DIR:-$here/../build}" && pwd)
-runs=${1:-20}
+runs=${1:-20} sessions=${2:-2} minutes=${3:-5}
 tarvik="$build/Tarvik"
 [ -x "$tarvik" ] && [ -f "$build/muza.mid" ] || { echo "close_time.sh: build Tarvik and its tune first" >&2; exit 1; }
 
@@ -26,18 +30,49 @@ start_openbox "$work"
 start_pulseaudio "$work" >/dev/null
 cp "$build/muza.mid" "$work/muza.mid"
 
-# One run: prints the seconds from the key to the process's end.
+# The id of the first visible window whose name matches, or nothing.
+window_named() {
+    timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true
+}
+
+# Opens a window of the program with KEY (in its main window, WINDOW of the
+# caller) and closes it with CLOSE once it shows.
+# usage: open_and_close KEY NAME CLOSE
+open_and_close() {
+    local other
+    timeout 5 xdotool windowactivate --sync "$window" key --clearmodifiers "$1" 2>/dev/null || true
+    sleep 1
+    other=$(window_named "$2")
+    [ -z "$other" ] || timeout 5 xdotool windowactivate --sync "$other" key "$3" 2>/dev/null || true
+    sleep 1
+}
+
+# One session, of PAUSE seconds or (long) of MINUTES: prints the seconds from
+# the key to the process's end.
+# usage: one_close PAUSE [long]
 one_close() {
-    local pause=$1 pid window="" start end _
+    local pause=$1 long=${2:-} pid window="" start end _ until
     (cd "$work" && exec "$tarvik") >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1500); do
-        window=$(xdotool search --onlyvisible --name "^Tarvik v1.0$" 2>/dev/null | head -n1 || true)
+        window=$(window_named "^Tarvik v1.0$")
         [ -n "$window" ] && break
         sleep 0.01
     done
     [ -n "$window" ] || { echo "close_time.sh: no main window came up" >&2; kill -9 "$pid"; exit 1; }
     sleep "$pause"
+    until=$((${EPOCHREALTIME%.*} + minutes * 60))
+    while [ -n "$long" ] && [ "${EPOCHREALTIME%.*}" -lt "$until" ]; do
+        open_and_close ctrl+h "^Tarvik .* pomoc$" Escape
+        open_and_close ctrl+a "^About...$" alt+F4
+        # "Muzyka", at its place in the window (below the menu bar).
+        for _ in off on; do
+            timeout 5 xdotool windowactivate --sync "$window" mousemove --window "$window" 240 232 click 1 \
+                2>/dev/null || true
+            sleep 2
+        done
+        sleep 22
+    done
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     start=$EPOCHREALTIME
     xdotool key ctrl+z
@@ -62,4 +97,21 @@ for pause in 0.1 3; do
     sort -g "$work/times" | awk -v pause="$pause" '{ v[NR] = $1 } END {
         m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         printf "  closed %3s s after the map: median %6.1f ms, slowest %6.1f ms\n", pause, m * 1000, v[NR] * 1000 }'
+done
+busy=()
+trap 'kill "${busy[@]}" 2>/dev/null || true; stop_background; rm -rf "$work"' EXIT
+for _ in $(seq 12); do
+    (while :; do :; done) &
+    busy+=($!)
+done
+: >"$work/times"
+for ((i = 1; i <= runs; i++)); do
+    one_close 3 >>"$work/times"
+done
+sort -g "$work/times" | awk -v load="$(cut -d' ' -f1 /proc/loadavg)" '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "  closed   3 s after the map beside 12 busy loops (load %s): median %6.1f ms, slowest %6.1f ms\n", load, m * 1000, v[NR] * 1000 }'
+for ((i = 1; i <= sessions; i++)); do
+    awk -v m="$minutes" -v t="$(one_close 1 long)" -v load="$(cut -d' ' -f1 /proc/loadavg)" \
+        'BEGIN { printf "  closed after a session of %d minutes beside 12 busy loops (load %s): %6.1f ms\n", m, load, t * 1000 }'
 done

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +35,11 @@ constexpr int kAnswerBound = 5000;
 // beginning is kept: enough for the dynamic loader's line.
 constexpr qsizetype kLongestLine = 16 * 1024;
 constexpr qsizetype kKeptErrors = 4 * 1024;
+// What the player says is cut to this many characters for its box, which
+// then fits a 1024 x 768 screen with its button; a run of this many without
+// a space is given a place to wrap.
+constexpr qsizetype kLongestText = 1000;
+constexpr qsizetype kLongestRun = 60;
 
 const std::string kNotAnswering = "odtwarzacz melodii nie odpowiada";
 const std::string kNotUnderstood = "odtwarzacz melodii odpowiedział niezrozumiale";
@@ -58,26 +64,44 @@ bool present(const QByteArray& path)
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-// A file that holds the bytes and can never change: the player reads what
-// was checked here, whatever happens to the tune's file meanwhile.
-int sealedCopy(const std::vector<std::uint8_t>& bytes)
+// A file in memory that holds the bytes and never changes its size (nor,
+// with F_SEAL_WRITE, its bytes): the player reads the tune that was checked
+// here, whatever happens to the tune's file meanwhile, and writes its
+// standard error into a file of its own that keeps the beginning, however
+// much it writes (nothing of it is read while it runs).
+int sealedCopy(const std::vector<std::uint8_t>& bytes, int seals)
 {
-    const int fd = ::memfd_create("muza.mid", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    const int fd = ::memfd_create("tarvik", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     // A write to a file in memory writes all it is given, or fails.
-    if (fd >= 0 && (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())
-                    || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)) {
+    if (fd >= 0 && (::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())
+                    || ::fcntl(fd, F_ADD_SEALS, seals | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// What the player has written on its standard error, read; only the
-// beginning is kept.
-void keepErrors(QProcess* process, QByteArray& kept)
+// The player's words as a person can read them: without control
+// characters, nor the marks that reorder text ("abc.exe" shown as
+// "exe.cba"), cut to a box that fits the screen, and a long run without a
+// space given places to wrap (Qt would widen the box past a small screen
+// for it, and show one line of it). Bytes that are not UTF-8 have been
+// replaced as the text was decoded.
+QString readable(QString text)
 {
-    const QByteArray more = process->readAllStandardError();
-    kept += more.left(kKeptErrors - kept.size());
+    text.removeIf([](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirLRE: case QChar::DirRLE: case QChar::DirLRO: case QChar::DirRLO: case QChar::DirPDF:
+        case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+            return true;
+        default:
+            return c.category() == QChar::Other_Control;
+        }
+    });
+    if (text.size() > kLongestText)
+        text = text.left(kLongestText - text[kLongestText - 1].isHighSurrogate()) + u'\u2026';
+    static const QRegularExpression run(QStringLiteral("(\\S{%1})").arg(kLongestRun));
+    return text.replace(run, QStringLiteral("\\1\u200B"));
 }
 
 QByteArray descriptorPath(int fd)
@@ -124,13 +148,15 @@ TMediaPlayer::Device::~Device()
         // While it is waited for, what it still writes is dropped: a player
         // that floods its output must not fill this process meanwhile.
         process->closeReadChannel(QProcess::StandardOutput);
-        process->closeReadChannel(QProcess::StandardError);
         if (!process->waitForFinished(50))
             process->kill();
+        // And whatever it started, which may hold its pipes.
+        if (group > 0)
+            ::kill(pid_t(-group), SIGKILL);
         process->waitForFinished(100);
         process->deleteLater();
     }
-    for (const int fd : {tune, program}) {
+    for (const int fd : {tune, errors, program}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -148,6 +174,7 @@ void TMediaPlayer::Open()
         throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
     auto device = std::make_unique<Device>();
     device->file = quoted(QFile::decodeName(path));
+    device->waitsLeft = int(g_options.audioDrivers.size());
 
     // The device is chosen from the extension; FluidSynth plays MIDI files.
     const QString suffix = QFileInfo(QFile::decodeName(path)).suffix();
@@ -166,7 +193,8 @@ void TMediaPlayer::Open()
         }
         if (const std::string problem = problemBeforePlaying(g_options); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
-        if ((device->tune = sealedCopy(bytes)) < 0)
+        if ((device->tune = sealedCopy(bytes, F_SEAL_WRITE)) < 0
+            || (device->errors = sealedCopy(std::vector<std::uint8_t>(kKeptErrors), 0)) < 0)
             throw EMCIDeviceError("Unknown error code");
         arguments[0] = QString::fromLatin1(descriptorPath(device->tune));
         for (const std::string& driver : g_options.audioDrivers)
@@ -194,23 +222,26 @@ void TMediaPlayer::Open()
     process->setObjectName(name);
     process->setProgram(named ? name : device->program >= 0 ? QString::fromLatin1(descriptorPath(device->program)) : QString());
     process->setArguments(arguments);
-    // The player ends with this process, even one that is killed; it reads
-    // the tune from the descriptor it inherits.
-    process->setChildProcessModifier([parent = getpid(), tune = device->tune] {
+    // The player ends with this process, even one that is killed, and in a
+    // process group of its own, which ends with the device; it reads the
+    // tune from the descriptor it inherits.
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([parent = getpid(), tune = device->tune, errors = device->errors] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent || ::fcntl(tune, F_SETFD, 0) != 0)
+        if (getppid() != parent || ::setpgid(0, 0) != 0 || ::fcntl(tune, F_SETFD, 0) != 0
+            || ::dup2(errors, STDERR_FILENO) < 0)
             _exit(1);
     });
     device->bound = new QTimer(process);
     device->bound->setSingleShot(true);
-    connect(device->bound, &QTimer::timeout, this, [this] { lateProblem(kNotAnswering); });
+    connect(device->bound, &QTimer::timeout, this, [this] {
+        lateProblem(m_device->waitingFor.empty() ? kNotAnswering : m_device->waitingFor);
+    });
     connect(process, &QProcess::started, this, [this] {
         m_device->bound->start(kStartBound);
         m_device->process->write(std::exchange(m_device->toSend, {}));
     });
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this] { keepErrors(m_device->process, m_device->errors); });
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -224,8 +255,10 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::start()
 {
-    if (m_device->process->state() == QProcess::NotRunning)
+    if (m_device->process->state() == QProcess::NotRunning) {
         m_device->process->start();
+        m_device->group = m_device->process->processId();
+    }
 }
 
 void TMediaPlayer::ask(const QByteArray& command)
@@ -261,10 +294,11 @@ void TMediaPlayer::read()
         const QByteArray line = d->process->readLine(kLongestLine + 2);
         const QList<QByteArray> words = line.chopped(1).split(' ');
         const QByteArray rest = line.chopped(1).mid(words[0].size() + 1);
-        // Where the player stands, once it has done all that was asked; until
+        // Where the player stands, once it has done all that was asked (a
+        // stop too: the tune may have reached its end before it came); until
         // then the tune stands where it was asked to start.
         const auto heardAt = [d](std::int64_t tick, bool playing) {
-            if (d->playing && d->unanswered == 0) {
+            if (d->unanswered == 0) {
                 d->position = std::clamp<std::int64_t>(tick, 0, d->length);
                 d->playing = playing && tick < d->length;
             }
@@ -273,16 +307,16 @@ void TMediaPlayer::read()
             lateProblem(kNotUnderstood);
         } else if (words[0] == "ready" && !d->ready) {
             d->ready = true;
+            d->waitingFor.clear();
             answered();
-        } else if (words[0] == "wait" && !d->ready) {
+        } else if (words[0] == "wait" && !d->ready && d->waitsLeft-- > 0) {
             // Told unless "ready" or another output's try comes first.
-            QTimer::singleShot(kOutputAnswer, d->process, [this, d, text = d->waitingFor = rest.toStdString()] {
-                if (m_device.get() == d && d->waitingFor == text)
-                    lateProblem(text);
-            });
+            d->waitingFor = rest.toStdString();
+            d->bound->start(kOutputAnswer);
         } else if (words[0] == "problem") {
             lateProblem(rest.toStdString());
-        } else if (words[0] == "end" && d->ready) {
+        } else if (words[0] == "end" && d->ready && d->endsDue > 0) {
+            --d->endsDue;
             heardAt(rest.toLongLong(), false);
         } else if (words[0] == "done" && words.size() == 3 && d->ready && d->unanswered > 0) {
             --d->unanswered;
@@ -301,8 +335,9 @@ void TMediaPlayer::ended()
         return; // it said why
     // The dynamic loader's words, when it could not load FluidSynth (or a
     // library that FluidSynth needs).
-    keepErrors(m_device->process, m_device->errors);
-    const QByteArray& errors = m_device->errors;
+    QByteArray errors(kKeptErrors, '\0');
+    errors.resize(std::max<ssize_t>(::pread(m_device->errors, errors.data(), kKeptErrors, 0), 0));
+    errors = errors.left(errors.indexOf('\0'));
     const QByteArray loader = "error while loading shared libraries: ";
     if (const qsizetype at = errors.indexOf(loader); at >= 0)
         lateProblem("nie można załadować biblioteki FluidSynth: "
@@ -314,7 +349,10 @@ void TMediaPlayer::ended()
 void TMediaPlayer::lateProblem(const std::string& problem)
 {
     // The device is gone: from now on the player is as after a failed open.
-    const QString text = QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem);
+    // A player given up is not waited for (one that floods would be read
+    // meanwhile).
+    const QString text = readable(QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem));
+    m_device->process->kill();
     m_device.reset();
     QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
 }
@@ -336,6 +374,7 @@ void TMediaPlayer::Play()
     if (d.playing || d.position >= d.length)
         return;
     d.playing = true;
+    ++d.endsDue;
     ask("play");
 }
 

@@ -89,17 +89,20 @@ private:
     struct Device {
         ~Device();
         QProcess* process = nullptr;
-        QTimer* bound = nullptr; // for the player's start, then for each answer
+        QTimer* bound = nullptr; // for the player's start or an output's try, then for each answer
         std::string file;        // as the messages show it
         std::int64_t length = 0;
         std::int64_t position = 0;
         bool playing = false;
         bool ready = false;
         int unanswered = 0;     // commands asked and not answered
+        int endsDue = 0;        // plays asked whose end has not been told
+        int waitsLeft = 0;      // one for each output it may try
         QByteArray toSend;      // asked before the player started
         std::string waitingFor; // told should the player not be ready in time
-        QByteArray errors;      // the beginning of its standard error
+        qint64 group = 0;       // its process group, which ends with the device
         int tune = -1;          // the checked bytes, handed to the player
+        int errors = -1;        // the beginning of its standard error
         int program = -1;       // the player program's file
     };
 

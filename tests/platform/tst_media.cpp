@@ -1,7 +1,7 @@
 // The media player: opening, the rewind rule, play and stop against FluidSynth
 // rendered into memory, the errors of a failed open, the constructs of a MIDI
-// file that the player would not play, and where a bare file name is looked
-// for.
+// file that the player would not play, where a bare file name is looked
+// for, and the program's own folder.
 
 #include "tests/EachFunction.h"
 #include "tests/tune/DamagedBanks.h"
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +89,8 @@ private slots:
 
     void search_data();
     void search();
+    void programFolderAtTheLengthLimit_data();
+    void programFolderAtTheLengthLimit();
 
 private:
     QString write(const QString& name, const std::vector<std::uint8_t>& bytes)
@@ -750,8 +753,66 @@ void TestMediaPlayer::search()
              found.isEmpty() ? QString() : QDir::cleanPath(QString::fromLatin1(root + found)));
 }
 
+// A copy of this program run from a path of the given length (the folders
+// on the way made to fit it) says where its folder is: up to the longest
+// path the system names, all of it; past that, nothing.
+void TestMediaPlayer::programFolderAtTheLengthLimit_data()
+{
+    QTest::addColumn<int>("length"); // of the program file's path, in bytes
+    QTest::addColumn<bool>("named");
+    QTest::newRow("PATH_MAX - 1 bytes") << PATH_MAX - 1 << true;
+    QTest::newRow("PATH_MAX bytes") << PATH_MAX << false;
+}
+
+void TestMediaPlayer::programFolderAtTheLengthLimit()
+{
+    QFETCH(int, length);
+    QFETCH(bool, named);
+
+    const QByteArray root = QFile::encodeName(m_dir->path());
+    const QByteArray name = "program";
+    // "/f...f" folders of at most 201 bytes each, up to the program's "/".
+    const qsizetype rest = length - root.size() - name.size() - 1;
+    const qsizetype parts = (rest + 200) / 201;
+    QByteArrayList folders{root};
+    for (qsizetype i = 0; i < parts; ++i) {
+        folders.append(folders.last() + '/' + QByteArray(rest / parts - 1 + (i < rest % parts), 'f'));
+        QCOMPARE(::mkdir(folders.last().constData(), 0700), 0);
+    }
+    const QByteArray folder = folders.last();
+    QCOMPARE(folder.size() + 1 + name.size(), length);
+    // A path that long can only be reached from its folder.
+    const int at = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(at >= 0);
+    const auto cleanUp = qScopeGuard([&] {
+        ::unlinkat(at, name.constData(), 0);
+        ::close(at);
+        for (qsizetype i = folders.size() - 1; i > 0; --i)
+            ::rmdir(folders[i].constData());
+    });
+    QFile self(QCoreApplication::applicationFilePath());
+    QVERIFY(self.open(QIODevice::ReadOnly));
+    const QByteArray program = self.readAll();
+    const int copy = ::openat(at, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    QVERIFY(copy >= 0);
+    QCOMPARE(::write(copy, program.constData(), size_t(program.size())), ssize_t(program.size()));
+    ::close(copy);
+
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && exec ./program --program-folder"),
+                                            QStringLiteral("sh"), QFile::decodeName(folder)});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(child.readAllStandardOutput(), named ? folder : QByteArray());
+}
+
 int main(int argc, char* argv[])
 {
+    // A copy of this program says where its folder is.
+    if (argc == 2 && std::strcmp(argv[1], "--program-folder") == 0) {
+        const QByteArray folder = programFolder();
+        return std::fwrite(folder.constData(), 1, std::size_t(folder.size()), stdout) == std::size_t(folder.size()) ? 0 : 1;
+    }
     QCoreApplication application(argc, argv);
     TestMediaPlayer test;
     return execEachFunction(&test, argc, argv);

@@ -1,7 +1,8 @@
 // The music as the main window runs it: the tune started while the window is
-// built, the "Muzyka" check box, and a tune that cannot be opened. FluidSynth
-// renders into memory here; the tests with a real sound server (and a device
-// that cannot play) are in tst_music_pulse.
+// built, the "Muzyka" check box, a tune that cannot be opened, and players
+// that do not answer as the player does. FluidSynth renders into memory here;
+// the tests with a real sound server (and a device that cannot play) are in
+// tst_music_pulse. The offscreen platform has one screen of 1024 x 768.
 
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
@@ -19,8 +20,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +39,26 @@ constexpr double kAudible = 0.02;
 
 // The ways the tick of "Muzyka" changes.
 enum class TickChange { Click, Space, ToggleAction };
+
+// This process's resident memory at its peak since the last reset, in kB.
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line; !(line = status.readLine()).isEmpty();) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// The peak brought down to what is resident now.
+bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 } // namespace
 
@@ -54,6 +77,8 @@ private slots:
     void tuneFollowsTheTickHoweverItChanges();
     void playerThatFails_data();
     void playerThatFails();
+    void stopCrossingTheEnd();
+    void playerEndsWithTheWindow();
 
 private:
     // Builds the windows as the program entry does, noting the boxes that
@@ -109,6 +134,44 @@ private:
 
     TMediaPlayer& tune() { return loadedEngine(*m_form->MediaPlayer1); }
 
+    // The tune's player replaced by a stand-in: a script for sh, which first
+    // notes its process and its process group in stand-in.group.
+    void useStandIn(const QByteArray& script)
+    {
+        QFile file(m_dir->filePath("stand-in"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nread -r pid _ _ _ group _ </proc/$$/stat; echo \"$pid $group\" >\"$0.group\"\n"
+                   + script + "\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        EngineOptions options = withoutAudioOutput();
+        options.program = file.fileName().toStdString();
+        setMediaEngineOptions(options);
+    }
+
+    // The stand-in's process group, which has to be its own: 0 if not.
+    qint64 standInGroup()
+    {
+        const QByteArrayList ids = linesOf("stand-in.group").value(0).split(' ');
+        return ids.size() == 2 && ids[0] == ids[1] ? ids[0].toLongLong() : 0;
+    }
+
+    // The stand-in ran in a process group of its own, of which nothing is
+    // left running.
+    void verifyGroupEnded()
+    {
+        const qint64 group = standInGroup();
+        QVERIFY2(group > 0, linesOf("stand-in.group").value(0).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(runningInGroup(group).isEmpty(), 5000);
+    }
+
+    // The lines of a file the stand-in writes.
+    QByteArrayList linesOf(const QString& name)
+    {
+        QFile file(m_dir->filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QByteArrayList();
+    }
+
     RenderedPlayers m_rendered;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_previousFolder;
@@ -127,6 +190,7 @@ void TestMusicWindow::init()
     QVERIFY(m_dir->isValid());
     m_previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir->path()));
+    setMediaEngineOptions(withoutAudioOutput());
 }
 
 void TestMusicWindow::cleanup()
@@ -280,24 +344,64 @@ void TestMusicWindow::tuneFollowsTheTickHoweverItChanges()
 
 // Stand-ins for the tune's player that do not answer as the player does:
 // the window takes input meanwhile, one box says what is wrong within the
-// player's bounds, the stand-in is ended, and every later click is as
-// without a device.
+// player's bounds, as a person can read it and on the screen with its
+// button, the window keeps no more of what the stand-in wrote than a few MB,
+// nothing of the stand-in's process group is left, and every later click is
+// as without a device. Those just inside a bound are kept.
 void TestMusicWindow::playerThatFails_data()
 {
     QTest::addColumn<QByteArray>("script"); // the stand-in, for sh
-    QTest::addColumn<QString>("problem");
-    QTest::addColumn<int>("seconds"); // within which the box comes
+    QTest::addColumn<QString>("problem");   // empty: kept; ending in "…": the text is cut there
+    QTest::addColumn<int>("seconds");       // within which the box comes (or none, for one kept)
 
     const QString notAnswering = QStringLiteral("odtwarzacz melodii nie odpowiada");
     const QString notUnderstood = QStringLiteral("odtwarzacz melodii odpowiedział niezrozumiale");
+    const QString endedUnexpectedly = QStringLiteral("odtwarzacz melodii niespodziewanie zakończył pracę");
+    const QByteArray answers = "while read -r command; do echo 'done 0 1'; done";
+    const QByteArray loader = "echo 'tarvik-tune: error while loading shared libraries: libfluidsynth.so.3: "
+                              "cannot open shared object file: No such file or directory' >&2; exit 127";
+
     QTest::newRow("reads and says nothing") << QByteArray("exec cat >/dev/null") << notAnswering << 12;
     QTest::newRow("stopped while it opens") << QByteArray("kill -STOP $$") << notAnswering << 12;
+    QTest::newRow("ready after 9 s is kept") << "sleep 9; echo ready; " + answers << QString() << 12;
+    QTest::newRow("ready after 11 s") << QByteArray("sleep 11; echo ready; exec cat >/dev/null") << notAnswering << 12;
     QTest::newRow("ready, then no answer") << QByteArray("echo ready; exec cat >/dev/null") << notAnswering << 7;
+    QTest::newRow("an answer after 4 s is kept")
+        << QByteArray("echo ready; while read -r command; do sleep 4; echo 'done 0 1'; done") << QString() << 7;
+    QTest::newRow("an answer after 6 s")
+        << QByteArray("echo ready; read -r command; sleep 6; echo 'done 0 1'; exec cat >/dev/null") << notAnswering << 7;
     QTest::newRow("a line without end") << QByteArray("exec cat /dev/zero") << notUnderstood << 3;
     QTest::newRow("an answer no player gives") << QByteArray("echo hello; exec cat >/dev/null") << notUnderstood << 3;
-    QTest::newRow("floods its standard error") << QByteArray("exec yes 'ALSA lib pcm.c: a line' >&2") << notAnswering << 12;
-    QTest::newRow("ends without a word") << QByteArray("exit 3")
-                                         << QStringLiteral("odtwarzacz melodii niespodziewanie zakończył pracę") << 3;
+    QTest::newRow("floods answers") << QByteArray("echo ready; exec yes 'done 0 1'") << notUnderstood << 3;
+    QTest::newRow("floods ends") << QByteArray("echo ready; exec yes 'end 5'") << notUnderstood << 3;
+    // Each of 16 KB, and a wait for an output where none is tried.
+    QTest::newRow("floods waits") << QByteArray("exec yes \"wait $(printf %16000s | tr ' ' w)\"") << notUnderstood << 3;
+    QTest::newRow("floods its standard error")
+        << QByteArray("while :; do echo 'ALSA lib pcm.c: a line'; done >&2") << notAnswering << 12;
+    QTest::newRow("ends without a word") << QByteArray("exit 3") << endedUnexpectedly << 3;
+    QTest::newRow("ends, its child holding its pipes") << QByteArray("sleep 600 & exit 3") << endedUnexpectedly << 3;
+    QTest::newRow("the dynamic loader's line")
+        << loader << QStringLiteral("nie można załadować biblioteki FluidSynth: libfluidsynth.so.3: cannot open shared "
+                                    "object file: No such file or directory") << 3;
+    QTest::newRow("the dynamic loader's line after 4 KiB of others")
+        << "head -c 4096 /dev/zero | tr '\\0' x >&2; " + loader << endedUnexpectedly << 3;
+    QTest::newRow("a problem with control characters")
+        << QByteArray(R"(printf 'problem tab\tbell\007 escape\033[31m c1\302\205 end\n'; exit 1)")
+        << QStringLiteral("tabbell escape[31m c1 end") << 3;
+    QTest::newRow("a problem with bidirectional controls")
+        << QByteArray(R"(printf 'problem abc\342\200\256exe.txt \342\201\247isolated\342\201\251 \342\200\253embedded\342\200\254\n'; exit 1)")
+        << QStringLiteral("abcexe.txt isolated embedded") << 3;
+    QTest::newRow("a problem that is not UTF-8")
+        << QByteArray(R"(printf 'problem bank \377 p\303\263\305\202\n'; exit 1)") << QStringLiteral("bank \uFFFD pół") << 3;
+    QTest::newRow("a problem of 14 KB of words")
+        << QByteArray("printf 'problem '; yes słowo | head -n 2000 | tr '\\n' ' '; echo; exit 1")
+        << QStringLiteral("słowo słowo słowo…") << 3;
+    QTest::newRow("a problem of 15 KB of wide words")
+        << QByteArray("printf 'problem '; yes WWWWWWW | head -n 1900 | tr '\\n' ' '; echo; exit 1")
+        << QStringLiteral("WWWWWWW WWWWWWW…") << 3;
+    QTest::newRow("a problem of one word of 16 KB")
+        << QByteArray("printf 'problem '; head -c 16000 /dev/zero | tr '\\0' W; echo; exit 1")
+        << QStringLiteral("WWWWWWWWWWWWWWWW…") << 3;
 }
 
 void TestMusicWindow::playerThatFails()
@@ -307,23 +411,20 @@ void TestMusicWindow::playerThatFails()
     QFETCH(int, seconds);
 
     writeFile("muza.mid", steadyTune(5));
-    const QString program = m_dir->filePath("stand-in");
-    QFile file(program);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n" + script + "\n");
-    file.close();
-    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    EngineOptions options = withoutAudioOutput();
-    options.program = program.toStdString();
-    const RenderedPlayers standIn(options);
-
+    useStandIn(script);
     start();
     QVERIFY(m_startBoxes.isEmpty());
     show();
+    QVERIFY(resetPeakMemory());
+    const qint64 memoryBefore = peakMemory();
     QList<SeenBox> boxes;
+    QRect button;
     {
         // Gone before the click below, whose box its own watcher reads.
-        BoxWatcher watcher;
+        BoxWatcher watcher(Dismiss::Enter, [&button](QMessageBox* box) {
+            const QWidget* ok = box->buttons().value(0);
+            button = ok ? QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size()) : QRect();
+        });
         QElapsedTimer clock;
         clock.start();
         while (watcher.boxes.isEmpty() && clock.elapsed() < seconds * 1000)
@@ -331,19 +432,95 @@ void TestMusicWindow::playerThatFails()
         QTest::qWait(300); // a second box would come right after the first
         boxes = watcher.boxes;
     }
+    const qint64 grown = peakMemory() - memoryBefore;
+    QVERIFY2(grown < 8 * 1024, qPrintable(QStringLiteral("the window grew by %1 kB").arg(grown)));
+    if (problem.isEmpty()) {
+        QCOMPARE(boxes.size(), 0);
+        QVERIFY(m_form->MediaPlayer1->isOpen());
+        return;
+    }
     QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first().text, "Nie można odtworzyć „muza.mid”: " + problem + ".");
+    const QString expected = "Nie można odtworzyć „muza.mid”: " + problem + ".";
+    if (problem.endsWith(u'…'))
+        QVERIFY2(boxes.first().text.startsWith(expected.chopped(2)) && boxes.first().text.endsWith(u"….")
+                     && boxes.first().text.size() < 2000,
+                 qPrintable(boxes.first().text));
+    else
+        QCOMPARE(boxes.first().text, expected);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(screen.contains(boxes.first().frame) && screen.contains(button),
+             qPrintable(QStringLiteral("box %1,%2 %3 x %4, its button at %5,%6")
+                            .arg(boxes.first().frame.x()).arg(boxes.first().frame.y())
+                            .arg(boxes.first().frame.width()).arg(boxes.first().frame.height())
+                            .arg(button.x()).arg(button.y())));
     QVERIFY(!m_form->MediaPlayer1->isOpen());
-    const QList<ProcessStat> processes = ownProcesses();
-    QVERIFY(std::none_of(processes.begin() + 1, processes.end(), std::mem_fn(&ProcessStat::running)));
+    verifyGroupEnded();
 
     boxes = click(muzyka());
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
 }
 
+// A stop that reaches the player after its tick has passed the end, before
+// it has told the end: the window stands where the player says, at the end,
+// and the next play starts from the beginning.
+void TestMusicWindow::stopCrossingTheEnd()
+{
+    writeFile("muza.mid", steadyTune(1));
+    useStandIn("echo ready\n"
+               "while read -r command; do\n"
+               "  echo \"$command\" >>commands\n"
+               "  case $command in\n"
+               "  stop) echo 'done 1000 0' ;;\n"
+               "  rewind) echo 'done 0 0' ;;\n"
+               "  *) echo 'done 0 1' ;;\n"
+               "  esac\n"
+               "done");
+    start();
+    show();
+    TMediaPlayer* player = m_form->MediaPlayer1;
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("commands"), QByteArrayList({"play", ""}), 10000);
+
+    QVERIFY(click(muzyka()).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("commands").size(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(player->position(), player->length(), 5000);
+    QVERIFY(click(muzyka()).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("commands"), QByteArrayList({"play", "stop", "rewind", "play", ""}), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->position() == 0 && player->isOpen(), 5000);
+}
+
+// The player's input is closed as the window goes, and it ends by itself
+// (not killed 50 ms later); what it started goes with it.
+void TestMusicWindow::playerEndsWithTheWindow()
+{
+    writeFile("muza.mid", steadyTune(5));
+    useStandIn("sleep 600 &\n"
+               "echo $! >child\n"
+               "echo ready\n"
+               "while read -r command; do echo 'done 0 1'; done\n"
+               "echo 'its input closed' >ended");
+    start();
+    show();
+    QTRY_VERIFY_WITH_TIMEOUT(linesOf("child").size() == 2, 10000);
+    QVERIFY(runningInGroup(standInGroup()).contains(linesOf("child").first().toLongLong()));
+
+    m_form = nullptr;
+    m_windows.reset();
+    QCOMPARE(linesOf("ended").value(0), QByteArray("its input closed"));
+    verifyGroupEnded();
+}
+
 int main(int argc, char* argv[])
 {
+    // One screen of 1024 x 768, which every box has to fit.
+    QTemporaryDir folder;
+    QFile screens(folder.filePath(QStringLiteral("screens.json")));
+    if (!folder.isValid() || !screens.open(QIODevice::WriteOnly)
+        || screens.write(R"({"screens": [{"name": "1024x768", "x": 0, "y": 0, "width": 1024, "height": 768,
+                                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+        qFatal("cannot write the screens' file");
+    screens.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     TApplication application(argc, argv);
     TestMusicWindow test;
     return execEachFunction(&test, argc, argv);
