@@ -381,8 +381,7 @@ void TestMusicPulse::lateFailures()
         QFile::remove(path + "/muza.mid");
         writeFile(path + "/muza.mid", tune);
     } else {
-        const QByteArray bank = makeDamagedBank(setUp);
-        writeFile(path + "/bank.sf2", std::vector<std::uint8_t>(bank.begin(), bank.end()));
+        writeDamagedBank(setUp, path + "/bank.sf2");
         options.soundBank = (path + "/bank.sf2").toStdString();
     }
     setMediaEngineOptions(options);
