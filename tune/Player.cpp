@@ -42,7 +42,7 @@ std::string quoted(const std::string& text)
 }
 
 // NAME=VALUE, set by the type FluidSynth gives the setting: a number only
-// as a whole number of that type, within FluidSynth's own range for it.
+// when all of VALUE is one of that type, within FluidSynth's range for it.
 void set(fluid_settings_t* settings, const std::string& assignment)
 {
     const std::string name = assignment.substr(0, assignment.find('='));
@@ -75,23 +75,41 @@ void set(fluid_settings_t* settings, const std::string& assignment)
         throw Problem("FluidSynth nie przyjmuje ustawienia " + quoted(assignment));
 }
 
-void listen(fluid_log_function_t function, void* data)
-{
-    for (int level = 0; level < LAST_LOG_LEVEL; ++level)
-        fluid_set_log_function(level, function, data);
-}
-
-void heard(int level, const char* message, void* data)
-{
-    auto* self = static_cast<LogWatch*>(data);
-    Clock::rep none = 0;
-    if (level <= FLUID_ERR)
-        self->errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-    if (level == FLUID_WARN && std::strstr(message, "invalid start/end file positions"))
-        self->samplesOutside = true;
-}
-
 } // namespace
+
+// What FluidSynth says only in its log, watched while the player lives: its
+// drivers end their thread when writing fails, and the bank's load takes a
+// bank whose sample headers point past its sample data, plays nothing of
+// those samples, and says so only in a warning.
+struct LogWatch {
+    LogWatch() { listen(heard, this); }
+    ~LogWatch() { listen(nullptr, nullptr); }
+
+    static void listen(fluid_log_function_t function, void* data)
+    {
+        for (int level = 0; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, function, data);
+    }
+    static void heard(int level, const char* message, void* data)
+    {
+        auto* self = static_cast<LogWatch*>(data);
+        Clock::rep none = 0;
+        if (level <= FLUID_ERR)
+            self->errorAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+        if (level == FLUID_WARN && std::strstr(message, "invalid start/end file positions"))
+            self->samplesOutside = true;
+    }
+    // An error that no rendered block has followed for a while: the
+    // driver's thread has ended.
+    bool outputGone() const
+    {
+        const Clock::rep at = errorAt.load();
+        return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) > kOutputGone;
+    }
+
+    std::atomic<Clock::rep> errorAt{0}; // 0: no error since the last block
+    std::atomic<bool> samplesOutside{false};
+};
 
 void say(const std::string& line)
 {
@@ -99,24 +117,9 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-LogWatch::LogWatch()
-{
-    listen(heard, this);
-}
-
-LogWatch::~LogWatch()
-{
-    listen(nullptr, nullptr);
-}
-
-bool LogWatch::outputGone() const
-{
-    const Clock::rep at = errorAt.load();
-    return at != 0 && Clock::now() - Clock::time_point(Clock::duration(at)) > kOutputGone;
-}
-
 Player::Player(const char* file, const std::string& bank, const std::string& drivers,
                const std::vector<std::string>& assignments)
+    : m_log(std::make_unique<LogWatch>())
 {
     std::istringstream names(drivers);
     for (std::string driver; std::getline(names, driver, ',');)
@@ -198,7 +201,7 @@ void Player::loadBank(const std::string& bank, std::bitset<128> programs)
     fluid_sfont_t* font = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(synth, id);
     if (!font)
         throw Problem("FluidSynth nie może wczytać banku brzmień " + quoted(bank));
-    if (m_log.samplesOutside)
+    if (m_log->samplesOutside)
         throw Problem("bank brzmień " + quoted(bank) + " jest uszkodzony: jego próbki wskazują poza dane próbek");
     programs.set(0);
     fluid_sfont_iteration_start(font);
@@ -272,13 +275,13 @@ int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, 
         fluid_synth_all_notes_off(synth, -1);
         [[maybe_unused]] const int told = eventfd_write(self->m_wake, 1);
     }
-    self->m_log.errorAt.store(0);
+    self->m_log->errorAt.store(0);
     return result;
 }
 
 bool Player::openOutput(const std::string& driver)
 {
-    m_log.errorAt.store(0);
+    m_log->errorAt.store(0);
     if (driver == "pulseaudio")
         m_pulse = std::make_unique<PulseOutput>(m_settings.get(), renderBlock, this, m_wake);
     else if (fluid_settings_setstr(m_settings.get(), "audio.driver", driver.c_str()) == FLUID_OK)
@@ -371,7 +374,7 @@ void Player::run()
                 perform(input.substr(0, end));
         }
         seeToTheEnd();
-        if ((m_pulse && m_pulse->lost()) || (m_driverOutput && m_log.outputGone()))
+        if ((m_pulse && m_pulse->lost()) || (m_driverOutput && m_log->outputGone()))
             closeOutput(), retryAt = now + kRetry;
         if (outputOpen() && (m_running || fluid_synth_get_active_voice_count(m_synth.get()) > 0))
             lastSound = now;

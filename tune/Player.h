@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <bitset>
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,23 +32,7 @@ struct Deleter {
 template <class T, auto Delete>
 using Owned = std::unique_ptr<T, Deleter<Delete>>;
 
-// What FluidSynth says only in its log, watched while the player lives: its
-// drivers end their thread when writing fails, and the bank's load takes a
-// bank whose sample headers point past its sample data, plays nothing of
-// those samples, and says so only in a warning.
-struct LogWatch {
-    using Clock = std::chrono::steady_clock;
-    LogWatch();
-    ~LogWatch();
-    LogWatch(const LogWatch&) = delete;
-    LogWatch& operator=(const LogWatch&) = delete;
-    // An error that no rendered block has followed for a while: the
-    // driver's thread has ended.
-    bool outputGone() const;
-
-    std::atomic<Clock::rep> errorAt{0}; // 0: no error since the last block
-    std::atomic<bool> samplesOutside{false};
-};
+struct LogWatch;
 
 // The members go in the order FluidSynth wants them gone: the output, the
 // MIDI player, the synthesiser, the settings; the log is watched until the
@@ -76,7 +59,7 @@ private:
     void seeToTheEnd();
     void perform(const std::string& command);
 
-    LogWatch m_log;
+    std::unique_ptr<LogWatch> m_log;
     std::vector<std::string> m_drivers; // none: the tune is rendered when asked
     std::string m_driver;               // the one that opened at the start
     // Told by the outputs' threads of the tune's end and of a lost output.

@@ -78,7 +78,7 @@ private:
         return watcher.boxes;
     }
 
-    TMediaPlayer& tune() { return loadedEngine(*m_form->MediaPlayer1); }
+    TMediaPlayer& tune() { return *m_form->MediaPlayer1; }
 
     RenderedPlayers m_rendered;
     std::unique_ptr<QTemporaryDir> m_dir;
