@@ -258,7 +258,7 @@ int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, 
         fluid_player_stop(player);
         self->m_playing = false;
         fluid_synth_all_sounds_off(synth, -1);
-        for (int done = 0; done < self->m_tailFrames; done += frames)
+        for (int done = 0; frames > 0 && done < self->m_tailFrames; done += frames)
             process();
     }
     if (const unsigned rewinds = self->m_rewinds.load(); rewinds != self->m_rewindsSeen)

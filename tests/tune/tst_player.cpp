@@ -148,6 +148,9 @@ void TestPlayer::interface_data()
     const QStringList plain{"%1", "%2", ""};
     QTest::newRow("ready until its input closes") << plain << QByteArray() << "ready\n" << "" << 0;
     QTest::newRow("commands answered") << plain << QByteArray("play\nstop\n") << "ready\ndone 0 1\ndone 0 0\n" << "" << 0;
+    QTest::newRow("nothing rendered after a stop") << plain + QStringList{"audio.file.name=/dev/null"}
+                                                   << QByteArray("play\nstop\nrender 0\n")
+                                                   << "ready\ndone 0 1\ndone 0 0\ndone 0 0\n" << "" << 0;
     QTest::newRow("a command it does not know") << plain << QByteArray("pause\nplay\n")
                                                 << "ready\nunknown pause\ndone 0 1\n" << "" << 0;
     QTest::newRow("a missing tune") << QStringList{"/nonexistent/tune.mid", "%2", ""} << QByteArray()
