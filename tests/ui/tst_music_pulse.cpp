@@ -181,7 +181,7 @@ private:
     double sound(bool last) const
     {
         double found = -1;
-        for (std::size_t i = 2 * std::size_t(actionAt * 44100); i < samples.size(); ++i) {
+        for (std::size_t i = 2 * std::size_t(std::ceil(actionAt * 44100)); i < samples.size(); ++i) {
             if (std::fabs(samples[i]) > 1e-3) {
                 found = double(i / 2) / 44100 - actionAt;
                 if (!last)
