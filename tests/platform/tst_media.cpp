@@ -332,7 +332,7 @@ void TestMediaPlayer::noteAtTheStartHeard()
     QCOMPARE(player.position(), player.length());
 }
 
-// The tune itself, on the system's bank, peaks near -6 dBFS: loud enough to be
+// The tune itself, on the program's bank, peaks near -6 dBFS: loud enough to be
 // heard at a normal listening level, with room left before clipping.
 void TestMediaPlayer::tuneLevel()
 {
@@ -693,7 +693,7 @@ void TestMediaPlayer::audioOutputProbe()
         options.audioDrivers.push_back(driver.toStdString());
     if (!serverSetting.isEmpty())
         options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const std::string problem = problemBeforePlaying(options); // the system's bank is there
+    const std::string problem = problemBeforePlaying(options); // the program's bank is there
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedServer.isNull())

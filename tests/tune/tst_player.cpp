@@ -139,7 +139,7 @@ void TestPlayer::damagedBank()
 // does not know not answered as done.
 void TestPlayer::interface_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // %1: the tune, %2: the system's bank
+    QTest::addColumn<QStringList>("arguments"); // %1: the tune, %2: the program's bank
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errors"); // what its standard error starts with; empty: nothing
