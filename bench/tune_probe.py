@@ -6,12 +6,13 @@
       into memory, in periods as an output asks for them, once its bank is
       loaded (no audio driver: the synthesis alone)
   tune_probe.py blocks PLAYER TUNE SECONDS BANK
-      the CPU time, in milliseconds, that the player's thread took to render
-      each period of SECONDS of TUNE as above (schedstat, so what the
-      machine's other work does not lengthen), after a period rendered
-      before the play, as an audio output renders from its start: the
-      longest, which period it was, the first (which holds the tune's
-      program changes at its start) and the median
+      the CPU time, in milliseconds, that the player's thread takes to
+      render each period of SECONDS of TUNE as above (schedstat, the least
+      of three players for each period: what the machine's other work adds
+      to a period now and then is left out), after a period rendered before
+      the play, as an audio output renders from its start: the longest,
+      which period it was, the first (which holds the tune's program changes
+      at its start) and the median
   tune_probe.py first-sound TARVIK
       seconds from Tarvik's main window being mapped (on the X server of
       DISPLAY) to the first sound on the PulseAudio sink "out", as its
@@ -69,16 +70,18 @@ def offline(player, tune, seconds, bank):
 
 
 def blocks(player, tune, seconds, bank):
-    process = ready_player(player, tune, bank)
-    ask(process, f"render {PERIOD}")
-    ask(process, "play")
-    times = []
-    for period in range(int(seconds * RATE / PERIOD)):
-        before = thread_ns(process.pid)
+    periods = int(seconds * RATE / PERIOD)
+    times = [(float("inf"), period) for period in range(periods)]
+    for _ in range(3):
+        process = ready_player(player, tune, bank)
         ask(process, f"render {PERIOD}")
-        times.append(((thread_ns(process.pid) - before) / 1e6, period))
-    process.stdin.close()
-    process.wait()
+        ask(process, "play")
+        for period in range(periods):
+            before = thread_ns(process.pid)
+            ask(process, f"render {PERIOD}")
+            times[period] = (min(times[period][0], (thread_ns(process.pid) - before) / 1e6), period)
+        process.stdin.close()
+        process.wait()
     first = times[0][0]
     times.sort()
     print(f"{times[-1][0]:.3f} {times[-1][1]} {first:.3f} {times[len(times) // 2][0]:.3f}")
