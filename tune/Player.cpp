@@ -335,8 +335,11 @@ void Player::perform(const std::string& command)
         float* out[] = {frames.data(), frames.data() + n};
         renderBlock(this, n, 0, nullptr, 2, out);
         const std::string name = textSetting(m_settings.get(), "audio.file.name");
-        if (std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "wb"))
-            std::fwrite(frames.data(), sizeof(float), frames.size(), file), std::fclose(file);
+        if (std::FILE* file = name.empty() ? nullptr : std::fopen(name.c_str(), "wb")) {
+            if (n > 0) // (no buffer to hand fwrite else)
+                std::fwrite(frames.data(), sizeof(float), frames.size(), file);
+            std::fclose(file);
+        }
     } else {
         return say("unknown " + command);
     }
