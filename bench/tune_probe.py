@@ -1,10 +1,18 @@
 #!/usr/bin/python3
 """Probes for bench/media_cpu.sh, each printing one line of figures.
 
-  tune_probe.py offline PLAYER TUNE SECONDS
+  tune_probe.py offline PLAYER TUNE SECONDS BANK
       the CPU seconds the player program takes to render SECONDS of TUNE
       into memory, in periods as an output asks for them, once its bank is
       loaded (no audio driver: the synthesis alone)
+  tune_probe.py blocks PLAYER TUNE SECONDS BANK
+      the CPU time, in milliseconds, that the player's thread takes to
+      render each period of SECONDS of TUNE as above (schedstat, the least
+      of three players for each period: what the machine's other work adds
+      to a period now and then is left out), after a period rendered before
+      the play, as an audio output renders from its start: the longest,
+      which period it was, the first (which holds the tune's program changes
+      at its start) and the median
   tune_probe.py first-sound TARVIK
       seconds from Tarvik's main window being mapped (on the X server of
       DISPLAY) to the first sound on the PulseAudio sink "out", as its
@@ -28,12 +36,27 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def offline(player, tune, seconds):
-    bank = "/usr/share/sounds/sf3/default-GM.sf3"
+def thread_ns(pid):
+    with open(f"/proc/{pid}/task/{pid}/schedstat") as stat:
+        return int(stat.read().split()[0])
+
+
+def ready_player(player, tune, bank):
     process = subprocess.Popen([player, tune, bank, "", "audio.file.name=/dev/null"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     if process.stdout.readline().strip() != "ready":
         sys.exit("the player did not say ready")
+    return process
+
+
+def ask(process, command):
+    process.stdin.write(command + "\n")
+    process.stdin.flush()
+    process.stdout.readline()
+
+
+def offline(player, tune, seconds, bank):
+    process = ready_player(player, tune, bank)
     before = cpu_seconds(process.pid)
     periods = int(seconds * RATE / PERIOD)
     process.stdin.write("play\n" + f"render {PERIOD}\n" * periods)
@@ -44,6 +67,24 @@ def offline(player, tune, seconds):
     process.stdin.close()
     process.wait()
     print(f"{after - before:.4f} {periods * PERIOD / RATE:.3f}")
+
+
+def blocks(player, tune, seconds, bank):
+    periods = int(seconds * RATE / PERIOD)
+    times = [(float("inf"), period) for period in range(periods)]
+    for _ in range(3):
+        process = ready_player(player, tune, bank)
+        ask(process, f"render {PERIOD}")
+        ask(process, "play")
+        for period in range(periods):
+            before = thread_ns(process.pid)
+            ask(process, f"render {PERIOD}")
+            times[period] = (min(times[period][0], (thread_ns(process.pid) - before) / 1e6), period)
+        process.stdin.close()
+        process.wait()
+    first = times[0][0]
+    times.sort()
+    print(f"{times[-1][0]:.3f} {times[-1][1]} {first:.3f} {times[len(times) // 2][0]:.3f}")
 
 
 def first_sound(tarvik):
@@ -90,8 +131,8 @@ def first_sound(tarvik):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] == ["offline"] and len(sys.argv) == 5:
-        offline(sys.argv[2], sys.argv[3], float(sys.argv[4]))
+    if sys.argv[1:2] in (["offline"], ["blocks"]) and len(sys.argv) == 6:
+        (offline if sys.argv[1] == "offline" else blocks)(sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5])
     elif sys.argv[1:2] == ["first-sound"] and len(sys.argv) == 3:
         first_sound(sys.argv[2])
     else:

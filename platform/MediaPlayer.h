@@ -35,7 +35,7 @@ QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder
 QByteArray programFolder();
 
 // How players start their player program from their next Open(); the
-// default plays on the system's bank through PulseAudio or ALSA. Tests set
+// default plays on the package's bank through PulseAudio or ALSA. Tests set
 // their own.
 void setMediaEngineOptions(const EngineOptions& options);
 

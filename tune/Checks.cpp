@@ -135,9 +135,12 @@ bool alsa(const EngineOptions& options)
 
 // Whether an audio output may be there, judged without FluidSynth in well
 // under a millisecond: not when no PulseAudio server listens on the local
-// socket where the driver looks and ALSA's "default" has no playback device.
-// A server over the network, a list of servers, a named ALSA device or
-// another driver cannot be judged here, and may be there.
+// socket that the setting or PULSE_SERVER names, or else on the runtime
+// folder's, and ALSA's "default" has no playback device. (libpulse also
+// looks in client.conf, on the X11 root window and at the system-wide
+// socket, which this does not.) A server over the network, a list of
+// servers, a named ALSA device or another driver cannot be judged here, and
+// may be there.
 bool audioOutputMayBeThere(const EngineOptions& options)
 {
     return std::any_of(options.audioDrivers.begin(), options.audioDrivers.end(), [&](const std::string& driver) {

@@ -7,26 +7,29 @@
 // tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... reads the tune from FILE
 // (the window's process names a sealed copy of the bytes it checked, a
 // descriptor the player inherits: /proc/self/fd/N), sets those FluidSynth
-// settings, each by the type FluidSynth gives it, loads the sound bank,
-// opens the first of the comma-separated audio drivers that opens (for
-// "pulseaudio" an output of its own), writes "ready", then takes
-//   play, stop (silent at once, the position kept), rewind, render N
+// settings, each by the type FluidSynth gives it, has FluidSynth load the
+// sound bank and reads the samples of every preset the tune can choose
+// (nothing of the bank is read once it plays), opens the first of the
+// comma-separated audio drivers that opens (for "pulseaudio" an output of its
+// own), writes "ready", then takes
+//   play, stop (silent at once, the position kept: the next play goes on
+//   from there, from silence), rewind, render N
 // and answers each with "done TICK PLAYING" (1 or 0), any other line with
 // "unknown LINE". With no driver nothing sounds, and "render N" writes the
 // next N left, then N right, samples (floats) into the file audio.file.name:
 // the tests' ears. While the tune plays without its output (the sound
-// server gone), it tries the output again once a second. Of the bank it
-// reads only the presets of the programs the tune chooses. It also writes
+// server gone), it tries the output again once a second. It also writes
 //   wait TEXT     before it tries each of FluidSynth's outputs at the start
 //                 (not its own PulseAudio output, which gives up a server
 //                 that does not answer within kOutputAnswer by itself): the
 //                 problem, should "ready" not follow within kOutputAnswer;
-//   problem TEXT  what keeps it from playing (a setting FluidSynth does not
-//                 take included), before it ends with status 1;
+//   problem TEXT  what keeps it from playing (a setting FluidSynth would
+//                 not take included), before it ends with status 1;
 //   end TICK      the tune has played to its end.
 // It ends with status 0 when its input closes, and with status 2 and a
-// usage line on its standard error when its arguments are wrong. Its
-// standard error is not shown.
+// usage line on its standard error when its arguments are wrong. Of its
+// standard error the window keeps the beginning, for the dynamic loader's
+// line should FluidSynth not load.
 
 #include <bitset>
 #include <chrono>
@@ -59,9 +62,11 @@ std::int64_t parseMidiFile(std::span<const std::uint8_t> bytes, std::bitset<128>
 // How the player is started. The default is what the program uses; tests name
 // their own bank, drivers, or none: then they render the sound.
 struct EngineOptions {
-    // The system's General MIDI bank, which Debian's FluidSynth also plays
-    // on by default; named to the player, so both processes look at one file.
-    std::string soundBank = "/usr/share/sounds/sf3/default-GM.sf3";
+    // The General MIDI bank of the package Tarvik depends on (Debian's
+    // timgm6mb-soundfont), not whichever bank the system's default-GM
+    // points at: the tune sounds and costs the same on every desktop. Named
+    // to the player, so both processes look at one file.
+    std::string soundBank = "/usr/share/sounds/sf2/TimGM6mb.sf2";
     std::vector<std::string> audioDrivers{"pulseaudio", "alsa"}; // in this order
     // Further FluidSynth settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;

@@ -2,10 +2,10 @@
 # The Debian packages build from a copy of this tree's sources with
 # dpkg-buildpackage (the tests left out: the suite runs them), the binary one
 # is called tarvik, depends on the libraries the program links, on
-# FluidSynth (which it loads), on Qt's translations and on a General MIDI
-# sound bank, recommends Qt's Wayland plugin, names as its maintainer the
-# address that the About window shows, and holds the same files as the staged
-# install.
+# FluidSynth (which it loads), on Qt's translations and on the General MIDI
+# bank it plays on (TimGM6mb), recommends Qt's Wayland plugin, names as its
+# maintainer the address that the About window shows, and holds the same
+# files as the staged install.
 # usage: package.sh SOURCE_DIR STAGE_DIR WORK_DIR
 set -euo pipefail
 source=$1 stage=$2 work=$3
@@ -32,7 +32,7 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 # Each needed item is one whole entry of the comma-separated list.
 entries=$(echo "$depends" | sed 's/, */\n/g' | sed 's/ *(.*)//')
-for needed in libqt6widgets6 libfluidsynth3 libc6 qt6-translations-l10n 'timgm6mb-soundfont | fluid-soundfont-gm'; do
+for needed in libqt6widgets6 libfluidsynth3 libc6 qt6-translations-l10n timgm6mb-soundfont; do
     if ! grep -qxF "$needed" <<<"$entries"; then
         echo "Depends lacks '$needed': $depends"
         status=1

@@ -42,6 +42,8 @@ constexpr std::int64_t kTicksPerSecond = 960;
 constexpr std::int64_t kSlack = 40;
 // Below -80 dBFS: what the synthesiser leaves when nothing plays.
 constexpr double kSilence = 1e-4;
+// Below -120 dBFS: what the synthesiser renders with nothing to render.
+constexpr double kFloor = 1e-6;
 constexpr double kAudible = 0.02;
 
 QString errorOf(const std::function<void()>& action)
@@ -69,13 +71,15 @@ private slots:
     void cleanup();
 
     void playIsAudibleStopIsSilent();
+    void playAfterStopContinuesWhereItStopped_data();
     void playAfterStopContinuesWhereItStopped();
     void endOfTheTune();
     void tuneReplacedAfterTheOpen_data();
     void tuneReplacedAfterTheOpen();
     void heldNoteEndsWithTheTune();
     void emptyTune();
-    void firstNoteIsNotLostWhileTheBankLoads();
+    void noteAtTheStartHeard_data();
+    void noteAtTheStartHeard();
     void tuneLevel();
 
     void withoutDevice_data();
@@ -123,42 +127,66 @@ void TestMediaPlayer::playIsAudibleStopIsSilent()
     player.Open();
     QVERIFY(player.isOpen());
     QCOMPARE(player.position(), 0);
-    TMediaPlayer& engine = loadedEngine(player);
 
     // Nothing sounds before play.
-    QVERIFY(render(engine, 0.3).peak < kSilence);
+    QVERIFY(render(player, 0.3).peak < kSilence);
     player.Play();
-    const Loudness playing = render(engine, 1.0);
+    const Loudness playing = render(player, 1.0);
     QVERIFY2(playing.rms > kAudible, qPrintable(QString::number(playing.rms)));
 
     player.Stop();
     // The synthesiser takes a few blocks to act on the stop; after that there
     // is no sound at all, no release and no echo.
-    const Loudness release = render(engine, 0.1);
+    const Loudness release = render(player, 0.1);
     QVERIFY2(release.rms < playing.rms / 10, qPrintable(QString::number(release.rms)));
-    const Loudness stopped = render(engine, 1.0);
+    const Loudness stopped = render(player, 1.0);
     QVERIFY2(stopped.peak < kSilence, qPrintable(QString::number(stopped.peak)));
+}
+
+// A play after a stop goes on from where the tune stopped, and starts from
+// silence: a held chord (with as much reverb as a channel can ask for) that
+// sounded until the stop is heard no more, not even its reverb.
+void TestMediaPlayer::playAfterStopContinuesWhereItStopped_data()
+{
+    QTest::addColumn<std::vector<std::uint8_t>>("tune");
+    QTest::addColumn<double>("stopAt"); // seconds
+    QTest::addColumn<bool>("heardAgain");
+
+    QTest::newRow("a steady tune goes on") << steadyTune(5) << 2.0 << true;
+    MidiTrack chord;
+    chord.bytes(0, {0xC0, 19}).bytes(0, {0xB0, 91, 127}); // church organ, all the reverb
+    for (const int key : {60, 64, 67})
+        chord.bytes(0, {0x90, key, 100});
+    for (const int key : {60, 64, 67})
+        chord.bytes(key == 60 ? 5 * kTicksPerSecond : 0, {0x80, key, 0});
+    QTest::newRow("a chord held from the start rings no more") << midiFile({chord.end()}) << 0.5 << false;
 }
 
 void TestMediaPlayer::playAfterStopContinuesWhereItStopped()
 {
+    QFETCH(std::vector<std::uint8_t>, tune);
+    QFETCH(double, stopAt);
+    QFETCH(bool, heardAgain);
     TMediaPlayer player;
-    player.FileName = write("tune.mid", steadyTune(5));
+    player.FileName = write("tune.mid", tune);
     player.Open();
-    TMediaPlayer& engine = loadedEngine(player);
 
     player.Play();
-    render(engine, 2.0);
+    QVERIFY(render(player, stopAt).rms > kAudible);
     player.Stop();
     const std::int64_t stoppedAt = player.position();
-    QVERIFY2(std::abs(stoppedAt - 2 * kTicksPerSecond) <= kSlack, qPrintable(QString::number(stoppedAt)));
+    QVERIFY2(std::abs(stoppedAt - std::int64_t(stopAt * kTicksPerSecond)) <= kSlack, qPrintable(QString::number(stoppedAt)));
 
     // Time passing while stopped moves nothing.
-    render(engine, 1.0);
+    render(player, 1.0);
     QCOMPARE(player.position(), stoppedAt);
 
     player.Play();
-    QVERIFY(render(engine, 1.0).rms > kAudible);
+    const Loudness again = render(player, 1.0);
+    if (heardAgain)
+        QVERIFY2(again.rms > kAudible, qPrintable(QString::number(again.rms)));
+    else
+        QVERIFY2(again.peak < kFloor, qPrintable(QString::number(again.peak)));
     const std::int64_t now = player.position();
     QVERIFY2(std::abs(now - (stoppedAt + kTicksPerSecond)) <= kSlack, qPrintable(QString::number(now)));
 
@@ -173,28 +201,27 @@ void TestMediaPlayer::endOfTheTune()
     TMediaPlayer player;
     player.FileName = write("tune.mid", steadyTune(1));
     player.Open();
-    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), kTicksPerSecond);
 
     player.Play();
-    render(engine, 1.5);
+    render(player, 1.5);
     QCOMPARE(player.position(), player.length());
     // No loop, no restart: after the tails, silence for good.
-    render(engine, 1.5);
-    QVERIFY(render(engine, 2.0).peak < kSilence);
+    render(player, 1.5);
+    QVERIFY(render(player, 2.0).peak < kSilence);
     QCOMPARE(player.position(), player.length());
 
     // Stop at the end changes nothing audible and leaves the position.
     player.Stop();
-    QVERIFY(render(engine, 0.5).peak < kSilence);
+    QVERIFY(render(player, 0.5).peak < kSilence);
     QCOMPARE(player.position(), player.length());
 
     // The next play starts again from the beginning and plays it through.
     player.Play();
-    QVERIFY(render(engine, 0.5).rms > kAudible);
+    QVERIFY(render(player, 0.5).rms > kAudible);
     const std::int64_t position = player.position();
     QVERIFY2(std::abs(position - kTicksPerSecond / 2) <= kSlack, qPrintable(QString::number(position)));
-    render(engine, 1.0);
+    render(player, 1.0);
     QCOMPARE(player.position(), player.length());
 }
 
@@ -219,24 +246,23 @@ void TestMediaPlayer::tuneReplacedAfterTheOpen()
     else
         QVERIFY(std::rename(QFile::encodeName(write("long.mid", steadyTune(60))).constData(),
                             QFile::encodeName(player.FileName).constData()) == 0);
-    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), kTicksPerSecond);
 
     player.Play();
-    render(engine, 1.5);
+    render(player, 1.5);
     QCOMPARE(player.position(), player.length());
-    render(engine, 1.5);
-    QVERIFY(render(engine, 1.0).peak < kSilence);
+    render(player, 1.5);
+    QVERIFY(render(player, 1.0).peak < kSilence);
     // Off and on: the whole tune again, to its end, then silence; off.
     player.Stop();
     player.Play();
-    QVERIFY(render(engine, 0.5).rms > kAudible);
-    render(engine, 1.0);
+    QVERIFY(render(player, 0.5).rms > kAudible);
+    render(player, 1.0);
     QCOMPARE(player.position(), player.length());
-    render(engine, 1.5);
-    QVERIFY(render(engine, 1.0).peak < kSilence);
+    render(player, 1.5);
+    QVERIFY(render(player, 1.0).peak < kSilence);
     player.Stop();
-    QVERIFY(render(engine, 1.0).peak < kSilence);
+    QVERIFY(render(player, 1.0).peak < kSilence);
 }
 
 // A note whose note-off the file lacks (an organ, which never decays by
@@ -255,14 +281,13 @@ void TestMediaPlayer::heldNoteEndsWithTheTune()
     TMediaPlayer player;
     player.FileName = write("held.mid", midiFile({track}));
     player.Open();
-    TMediaPlayer& engine = loadedEngine(player);
     player.Play();
-    QVERIFY(render(engine, 0.4).rms > kAudible);
-    render(engine, 0.5);
+    QVERIFY(render(player, 0.4).rms > kAudible);
+    render(player, 0.5);
     QCOMPARE(player.position(), player.length());
     // The release and the reverb die away within two seconds.
-    render(engine, 2.0);
-    const Loudness after = render(engine, 1.0);
+    render(player, 2.0);
+    const Loudness after = render(player, 1.0);
     QVERIFY2(after.peak < kSilence, qPrintable(QString::number(after.peak)));
 }
 
@@ -271,48 +296,57 @@ void TestMediaPlayer::emptyTune()
     TMediaPlayer player;
     player.FileName = write("empty.mid", midiFile({MidiTrack().end()}));
     player.Open();
-    TMediaPlayer& engine = loadedEngine(player);
     QCOMPARE(player.length(), 0);
 
     for (int i = 0; i < 2; ++i) {
         player.Play();
-        QVERIFY(render(engine, 0.5).peak < kSilence);
+        QVERIFY(render(player, 0.5).peak < kSilence);
         QCOMPARE(player.position(), 0);
         player.Stop();
         QCOMPARE(player.position(), 0);
     }
 }
 
-// Played at once after opening, while the bank may still be loading, a tune
-// whose only note is at its very start is still heard: the tune's clock
-// waits for the bank.
-void TestMediaPlayer::firstNoteIsNotLostWhileTheBankLoads()
+// A tune whose only note is at its very start is heard whole, at the first
+// play and at the play after its end (which rewinds it).
+void TestMediaPlayer::noteAtTheStartHeard_data()
 {
+    QTest::addColumn<bool>("afterTheEnd");
+    QTest::newRow("at the first play") << false;
+    QTest::newRow("at the play after its end") << true;
+}
+
+void TestMediaPlayer::noteAtTheStartHeard()
+{
+    QFETCH(bool, afterTheEnd);
     TMediaPlayer player;
     player.FileName = write("short.mid", midiFile({MidiTrack().bytes(0, {0xC0, 0}).note(0, 60, 240).end()}));
     player.Open();
+    if (afterTheEnd) {
+        player.Play();
+        render(player, 2.0);
+        QCOMPARE(player.position(), player.length());
+        QVERIFY(render(player, 0.5).peak < kSilence);
+    }
     player.Play();
-    // The first block is rendered once the bank is in.
-    TMediaPlayer& engine = loadedEngine(player);
-    const Loudness heard = render(engine, 0.2);
+    const Loudness heard = render(player, 0.2);
     QVERIFY2(heard.peak > kAudible, qPrintable(QString::number(heard.peak)));
-    render(engine, 0.1);
+    render(player, 0.1);
     QCOMPARE(player.position(), player.length());
 }
 
-// The tune itself, on the system's bank, peaks near -6 dBFS: loud enough to be
+// The tune itself, on the program's bank, peaks near -6 dBFS: loud enough to be
 // heard at a normal listening level, with room left before clipping.
 void TestMediaPlayer::tuneLevel()
 {
     TMediaPlayer player;
     player.FileName = QStringLiteral(TARVIK_TUNE_PATH);
     player.Open();
-    TMediaPlayer& engine = loadedEngine(player);
     player.Play();
     double peak = 0;
     double seconds = 0;
     while (player.position() < player.length() && seconds < 120) {
-        peak = std::max(peak, render(engine, 1.0).peak);
+        peak = std::max(peak, render(player, 1.0).peak);
         seconds += 1;
     }
     const double dbfs = 20 * std::log10(peak);
@@ -591,7 +625,7 @@ void TestMediaPlayer::constructsThePlayerRefuses()
     }
     player.Open();
     player.Play();
-    const Loudness heard = render(loadedEngine(player), 0.4);
+    const Loudness heard = render(player, 0.4);
     QVERIFY2(heard.rms > kAudible, qPrintable(QString::number(heard.rms)));
 }
 
@@ -662,7 +696,7 @@ void TestMediaPlayer::audioOutputProbe()
         options.audioDrivers.push_back(driver.toStdString());
     if (!serverSetting.isEmpty())
         options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const std::string problem = problemBeforePlaying(options); // the system's bank is there
+    const std::string problem = problemBeforePlaying(options); // the program's bank is there
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (savedServer.isNull())

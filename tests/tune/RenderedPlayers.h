@@ -45,10 +45,12 @@ struct Loudness {
 };
 
 // Renders the open player for that long, in periods as an audio output does;
-// a player that renders nothing (it has failed) is silence, and fails the
-// test.
+// a player that is not open, or renders nothing (it has failed), is silence,
+// and fails the test.
 inline Loudness render(TMediaPlayer& engine, double seconds)
 {
+    if (!engine.isOpen())
+        QTest::qFail("the media player has no device", __FILE__, __LINE__);
     constexpr int kPeriod = 4096;
     const int frames = static_cast<int>(44100 * seconds);
     Loudness result;
@@ -71,13 +73,4 @@ inline Loudness render(TMediaPlayer& engine, double seconds)
     }
     result.rms = frames > 0 ? std::sqrt(energy / (2.0 * frames)) : 0;
     return result;
-}
-
-// The open player, which renders once its bank is in; one that is not open
-// fails the test.
-inline TMediaPlayer& loadedEngine(TMediaPlayer& player)
-{
-    if (!player.isOpen())
-        QTest::qFail("the media player has no device", __FILE__, __LINE__);
-    return player;
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -260,7 +261,8 @@ void TestMidiFile::whatIsAcceptedFluidSynthPlaysWhole()
     QVERIFY(accepted > 100);
 }
 
-// What the system says of a file that cannot be read, in our own words.
+// What the system says of a file that cannot be read, in our own words; and
+// where the bound on a tune's size begins.
 void TestMidiFile::readFailures()
 {
     QTemporaryDir dir;
@@ -268,10 +270,17 @@ void TestMidiFile::readFailures()
     const QString loop = dir.filePath("loop.mid");
     QVERIFY(QFile::link(dir.filePath("other.mid"), loop));
     QVERIFY(QFile::link(loop, dir.filePath("other.mid")));
+    // The largest tune taken, and one byte more (sparse: nothing on the disk).
+    for (const qint64 size : {qint64(4) << 20, (qint64(4) << 20) + 1}) {
+        QFile file(dir.filePath(QStringLiteral("%1.mid").arg(size)));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
     const struct {
         QString path;
-        QString reason;
+        QString reason; // empty: read whole
     } cases[] = {
+        {dir.filePath("4194304.mid"), ""},
+        {dir.filePath("4194305.mid"), "plik jest za duży jak na melodię (najwyżej 4 MiB)"},
         {dir.filePath("absent.mid"), "nie ma takiego pliku"},
         {dir.filePath("absent/tune.mid"), "nie ma takiego pliku"},
         {dir.path(), "to folder, a nie plik"},
@@ -281,8 +290,9 @@ void TestMidiFile::readFailures()
     };
     for (const auto& c : cases) {
         try {
-            readTuneFile(QFile::encodeName(c.path).toStdString());
-            QFAIL(qPrintable(c.path + " was read"));
+            const std::size_t read = readTuneFile(QFile::encodeName(c.path).toStdString()).size();
+            QVERIFY2(c.reason.isEmpty(), qPrintable(c.path + " was read"));
+            QCOMPARE(qint64(read), QFileInfo(c.path).size());
         } catch (const TuneError& e) {
             QCOMPARE(QString::fromStdString(e.what()), c.reason);
         }

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,13 +19,14 @@
 
 #include <vector>
 
+#include <sys/resource.h>
+
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 
 class TestPlayer : public QObject {
     Q_OBJECT
 
 private slots:
-    void bankNamedToThePlayer();
     void damagedBank_data();
     void damagedBank();
     void interface_data();
@@ -42,15 +45,31 @@ struct Run {
     int status = -1;
 };
 
-// The player program as the media player starts it, told `input` and then
+// The player program as the media player starts it, told `input` (once it
+// has said its first line, and `onReady` has run, when one is given) and then
 // its input closed; it has to end by itself (under the sanitizers, it then
-// checks itself for leaks, and says so in its status).
-Run runPlayer(const QStringList& arguments, const QByteArray& input = {})
+// checks itself for leaks, and says so in its status). With `memory`, its
+// address space is that many bytes, as on a machine short of memory (not
+// under AddressSanitizer, whose shadow memory takes more than any).
+Run runPlayer(const QStringList& arguments, const QByteArray& input = {}, const std::function<void()>& onReady = {},
+              rlim_t memory = RLIM_INFINITY)
 {
     QProcess player;
+#ifndef __SANITIZE_ADDRESS__
+    player.setChildProcessModifier([memory] {
+        const rlimit limit{memory, memory};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+#endif
     player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune", arguments);
     if (!player.waitForStarted(10000))
         return {QString(), QStringLiteral("did not start"), -1};
+    QElapsedTimer clock;
+    clock.start();
+    while (onReady && !player.canReadLine() && player.state() == QProcess::Running && clock.elapsed() < 30000)
+        player.waitForReadyRead(100);
+    if (onReady)
+        onReady();
     player.write(input);
     player.closeWriteChannel();
     if (!player.waitForFinished(30000)) {
@@ -64,39 +83,29 @@ Run runPlayer(const QStringList& arguments, const QByteArray& input = {})
 
 } // namespace
 
-// The program names its bank to the player; it is the one FluidSynth would
-// choose by itself, so a user's choice of the system's bank holds.
-void TestPlayer::bankNamedToThePlayer()
-{
-    fluid_settings_t* settings = new_fluid_settings();
-    QVERIFY(settings);
-    char* bank = nullptr;
-    QCOMPARE(fluid_settings_dupstr(settings, "synth.default-soundfont", &bank), FLUID_OK);
-    const QString fluidDefault = QString::fromUtf8(bank);
-    fluid_free(bank);
-    delete_fluid_settings(settings);
-    QCOMPARE(QString::fromStdString(EngineOptions{}.soundBank), fluidDefault);
-}
-
-// A bank whose header is sound and whose body FluidSynth cannot use: the
-// open takes it, and the player program tells what is wrong with it (its
-// late problem, which the window shows in a box). One that is cut short is
-// refused at the open.
+// A damaged bank: one cut short is refused at the open, by its header; any
+// other the open takes, and FluidSynth's own load judges in the player
+// program, which tells what is wrong with it (its late problem, which the
+// window shows in a box) at once, however large the bank says it is, and
+// in 1 GiB of memory.
 void TestPlayer::damagedBank_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("atOpen"); // empty: the open succeeds
+    QTest::addColumn<QString>("atOpen"); // empty: the open succeeds; %1: the bank
     QTest::addColumn<QString>("late");   // %1: the bank
 
     const QString refused = QStringLiteral("FluidSynth nie może wczytać banku brzmień „%1”");
     QTest::newRow("DLS header over random bytes") << "dls random" << "" << refused;
     QTest::newRow("SF2 with its records zeroed") << "pdta zeroed" << "" << refused;
     QTest::newRow("SF2 with presets past their zones") << "presets past their bags" << "" << refused;
+    QTest::newRow("SF2 of 24 bytes whose presets claim 4 GiB") << "pdta claims 4 GiB" << "" << refused;
+    QTest::newRow("SF2 header over 2 GiB of zeros") << "2 GiB of zeros" << "" << refused;
     QTest::newRow("SF2 with samples past the sample data")
         << "samples past the data" << ""
         << "bank brzmień „%1” jest uszkodzony: jego próbki wskazują poza dane próbek";
-    QTest::newRow("SF2 cut short")
-        << "cut" << "bank brzmień „%1” jest uszkodzony: jest krótszy, niż podaje jego nagłówek" << "";
+    const QString cut = QStringLiteral("bank brzmień „%1” jest uszkodzony: jest krótszy, niż podaje jego nagłówek");
+    QTest::newRow("SF2 cut by half") << "cut by half" << cut << "";
+    QTest::newRow("SF2 cut by one byte") << "cut by one byte" << cut << "";
 }
 
 void TestPlayer::damagedBank()
@@ -108,8 +117,7 @@ void TestPlayer::damagedBank()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString bank = dir.filePath("bank.sf2");
-    const QByteArray bytes = kind == "cut" ? systemBank().left(systemBank().size() / 2) : makeDamagedBank(kind);
-    writeFile(bank, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    writeDamagedBank(kind, bank);
     writeFile(dir.filePath("tune.mid"), steadyTune(1));
     EngineOptions options;
     options.audioDrivers.clear();
@@ -120,9 +128,9 @@ void TestPlayer::damagedBank()
 
     // The player program, as the media player starts it: it builds the
     // engine and says that it is ready, or what keeps it from playing.
-    const Run run = runPlayer({dir.filePath("tune.mid"), bank, QString()});
-    QCOMPARE(run.out, late.isEmpty() ? QStringLiteral("ready\n") : "problem " + late.arg(bank) + "\n");
-    QCOMPARE(run.status, late.isEmpty() ? 0 : 1);
+    const Run run = runPlayer({dir.filePath("tune.mid"), bank, QString()}, {}, {}, rlim_t(1) << 30);
+    QCOMPARE(run.out, "problem " + late.arg(bank) + "\n");
+    QCOMPARE(run.status, 1);
 }
 
 // What the player says and how it ends, for its arguments and commands: a
@@ -131,7 +139,7 @@ void TestPlayer::damagedBank()
 // does not know not answered as done.
 void TestPlayer::interface_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // %1: the tune, %2: the system's bank
+    QTest::addColumn<QStringList>("arguments"); // %1: the tune, %2: the program's bank
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("errors"); // what its standard error starts with; empty: nothing
@@ -140,6 +148,9 @@ void TestPlayer::interface_data()
     const QStringList plain{"%1", "%2", ""};
     QTest::newRow("ready until its input closes") << plain << QByteArray() << "ready\n" << "" << 0;
     QTest::newRow("commands answered") << plain << QByteArray("play\nstop\n") << "ready\ndone 0 1\ndone 0 0\n" << "" << 0;
+    QTest::newRow("nothing rendered after a stop") << plain + QStringList{"audio.file.name=/dev/null"}
+                                                   << QByteArray("play\nstop\nrender 0\n")
+                                                   << "ready\ndone 0 1\ndone 0 0\ndone 0 0\n" << "" << 0;
     QTest::newRow("a command it does not know") << plain << QByteArray("pause\nplay\n")
                                                 << "ready\nunknown pause\ndone 0 1\n" << "" << 0;
     QTest::newRow("a missing tune") << QStringList{"/nonexistent/tune.mid", "%2", ""} << QByteArray()
@@ -152,15 +163,17 @@ void TestPlayer::interface_data()
     QTest::newRow("a setting FluidSynth does not have")
         << plain + QStringList{"synth.loudness=1"} << QByteArray()
         << "problem FluidSynth nie ma ustawienia „synth.loudness”\n" << "" << 1;
-    QTest::newRow("a number that is no number")
-        << plain + QStringList{"synth.gain=loud"} << QByteArray()
-        << "problem FluidSynth nie przyjmuje ustawienia „synth.gain=loud”\n" << "" << 1;
-    QTest::newRow("a number out of its range")
-        << plain + QStringList{"synth.polyphony=0"} << QByteArray()
-        << "problem FluidSynth nie przyjmuje ustawienia „synth.polyphony=0”\n" << "" << 1;
-    QTest::newRow("settings of each type taken")
-        << plain + QStringList{"synth.gain=0.5", "synth.polyphony=32", "audio.file.name=/dev/null"} << QByteArray()
-        << "ready\n" << "" << 0;
+    // Numbers FluidSynth's own range for the setting, or its type, leaves out.
+    for (const char* refused : {"synth.gain=loud", "synth.gain=0.5x", "synth.gain=", "synth.gain=nan", "synth.gain=inf",
+                                "synth.gain=10.5", "synth.polyphony=0", "synth.polyphony=65536",
+                                "synth.polyphony=4294967360", "synth.polyphony=1.5"}) {
+        QTest::addRow("%s", refused) << plain + QStringList{refused} << QByteArray()
+                                     << QStringLiteral("problem FluidSynth nie przyjmuje ustawienia „%1”\n").arg(refused)
+                                     << "" << 1;
+    }
+    QTest::newRow("settings of each type taken, at the ends of their ranges")
+        << plain + QStringList{"synth.gain=10", "synth.polyphony=1", "audio.file.name=/dev/null", "synth.gain=0"}
+        << QByteArray() << "ready\n" << "" << 0;
 }
 
 void TestPlayer::interface()
@@ -230,16 +243,18 @@ void TestPlayer::settingsTakeEffect()
     QVERIFY2(audible ? peak > 0.02f : peak < 1e-6f, qPrintable(QString::number(peak)));
 }
 
-// The player reads of the bank only what the tune's programs need; what it
-// renders is, sample for sample, what FluidSynth renders with the whole bank
-// loaded, set up as the player sets it up.
+// Nothing of the bank is read once the player is ready (its file is gone by
+// then): what it renders is, sample for sample, what FluidSynth renders with
+// the whole bank in memory, set up as the player sets it up.
 void TestPlayer::soundAsOnTheWholeBank_data()
 {
     QTest::addColumn<std::vector<std::uint8_t>>("tune");
 
     QTest::newRow("the program's tune") << std::vector<std::uint8_t>();
     // Programs on three channels (one chosen again midway, one in a bank the
-    // system's bank lacks), and the drums with a kit of their own.
+    // program's bank lacks), and the drums with a kit of their own, then
+    // with one the bank lacks (FluidSynth falls back to the standard kit,
+    // which no other channel keeps loaded).
     MidiTrack track;
     track.bytes(0, {0xB0, 0, 8}).bytes(0, {0xC0, 24}).bytes(0, {0xC1, 40}).bytes(0, {0xC2, 73}).bytes(0, {0xC9, 25});
     for (int i = 0; i < 24; ++i) {
@@ -248,7 +263,7 @@ void TestPlayer::soundAsOnTheWholeBank_data()
         for (const int channel : {0, 1, 2, 9})
             track.bytes(channel == 0 ? 240 : 0, {0x80 | channel, 36 + 5 * channel + i % 5, 0});
         if (i == 12)
-            track.bytes(0, {0xC1, 121});
+            track.bytes(0, {0xC1, 121}).bytes(0, {0xC9, 99});
     }
     QTest::newRow("programs and drums") << midiFile({track.end()});
 }
@@ -267,8 +282,11 @@ void TestPlayer::soundAsOnTheWholeBank()
     constexpr int kFrames = 44100 * 5;
 
     const QString bank = QString::fromStdString(EngineOptions{}.soundBank);
-    const Run run = runPlayer({file, bank, QString(), "audio.file.name=" + dir.filePath("out.raw")},
-                              "play\nrender " + QByteArray::number(kFrames) + "\n");
+    const QString copy = dir.filePath("bank.sf2");
+    QVERIFY(QFile::copy(bank, copy));
+    const Run run = runPlayer({file, copy, QString(), "audio.file.name=" + dir.filePath("out.raw")},
+                              "play\nrender " + QByteArray::number(kFrames) + "\n", [&] { QFile::remove(copy); });
+    QCOMPARE(run.out.section('\n', 0, 0), QStringLiteral("ready"));
     QCOMPARE(run.status, 0);
     QFile rendered(dir.filePath("out.raw"));
     QVERIFY(rendered.open(QIODevice::ReadOnly));

@@ -167,7 +167,7 @@ void TestAboutWindow::aboutIsModal()
     QWidget* focusedBefore = QApplication::focusWidget();
     QVERIFY(focusedBefore);
     QCOMPARE(focusedBefore->window(), Form1);
-    TMediaPlayer& tune = loadedEngine(*Form1->MediaPlayer1);
+    TMediaPlayer& tune = *Form1->MediaPlayer1;
     QVERIFY(render(tune, 0.3).rms > 0.02);
 
     bool modal = false;

@@ -25,20 +25,28 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr double kAudible = 0.01;
 constexpr double kSilence = 1e-4;
+// Seconds: at once, at the sink. The tune falls silent this soon after an
+// untick, and is heard again this soon after a tick (2 and 35 ms here; with
+// the server left to play out what it was given before, 130 and 155 ms).
+constexpr double kAtOnce = 0.1;
 // Seconds: longer than any pass of the event loop or end of the program, even
 // on a loaded machine and in a sanitizer build; shorter than a wait on a hung
 // server (2 s for an output to answer, or for ever). How soon the program
@@ -150,30 +158,124 @@ double heardWithin(double seconds)
     return -1;
 }
 
-// Waits up to `seconds` for the server to play a stream of the program's, as
-// it does once the tune's output has started.
-bool streamWithin(double seconds)
+// What the sink plays from before an action until `seconds` after it, from
+// the recorder's first sample on, and when the action came: placed by when
+// the recorder's data arrived, so by the recorder's own latency early rather
+// than late (what follows the action is judged longer, not shorter).
+struct Recording {
+    std::vector<float> samples; // left and right in turn
+    double actionAt = 0;        // seconds from the first sample
+
+    // Seconds from the action to the last, or the first, sample after it
+    // louder than -60 dBFS; -1: none.
+    double lastSound() const { return sound(true); }
+    double firstSound() const { return sound(false); }
+    // The loudness of what plays from `from` seconds after the action on.
+    double rmsFrom(double from) const
+    {
+        const std::size_t at = std::min(samples.size(), 2 * std::size_t((actionAt + from) * 44100));
+        return rms(samples.data() + at, samples.size() - at);
+    }
+
+private:
+    double sound(bool last) const
+    {
+        double found = -1;
+        for (std::size_t i = 2 * std::size_t(std::ceil(actionAt * 44100)); i < samples.size(); ++i) {
+            if (std::fabs(samples[i]) > 1e-3) {
+                found = double(i / 2) / 44100 - actionAt;
+                if (!last)
+                    break;
+            }
+        }
+        return found;
+    }
+};
+
+Recording recordedAround(const std::function<void()>& action, double seconds)
+{
+    QProcess recorder;
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=out.monitor"), QStringLiteral("--raw"),
+                                             QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
+                                             QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=20")});
+    QByteArray data;
+    QElapsedTimer clock;
+    clock.start();
+    // When the first sample played, as the least delayed data tells it.
+    double start = 1e9;
+    const auto read = [&] {
+        recorder.waitForReadyRead(20);
+        data += recorder.readAllStandardOutput();
+        start = std::min(start, clock.nsecsElapsed() / 1e9 - double(data.size() / 8) / 44100);
+        QCoreApplication::processEvents();
+    };
+    // A lead of a third of a second before the action.
+    while (recorder.waitForStarted(5000) && data.size() < 44100 / 3 * 8 && clock.elapsed() < 10000)
+        read();
+    Recording out;
+    out.actionAt = clock.nsecsElapsed() / 1e9 - start;
+    if (data.size() >= 44100 / 3 * 8)
+        action();
+    const qint64 wanted = qint64((out.actionAt + seconds) * 44100) * 8;
+    while (recorder.state() == QProcess::Running && data.size() < wanted && clock.elapsed() < 20000)
+        read();
+    recorder.kill();
+    recorder.waitForFinished();
+    if (data.size() < wanted) {
+        QTest::qFail(qPrintable(QStringLiteral("parec recorded %1 bytes of %2").arg(data.size()).arg(wanted)),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    out.samples.resize(std::size_t(wanted / 4));
+    std::memcpy(out.samples.data(), data.constData(), out.samples.size() * 4);
+    return out;
+}
+
+// Whether the server plays a stream of the program's, as it does while the
+// tune's output is open.
+bool streamAtTheServer()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    return pactl.waitForFinished(2000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// Waits up to `seconds` for the server to play a stream of the program's (or,
+// with `gone`, to play none).
+bool streamWithin(double seconds, bool gone = false)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < qint64(seconds * 1000)) {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-        if (pactl.waitForFinished(2000) && !pactl.readAllStandardOutput().trimmed().isEmpty())
+        if (streamAtTheServer() != gone)
             return true;
         QTest::qWait(50);
     }
     return false;
 }
 
-// The CPU time of this program and of the processes it has started (the
-// tune's player), in seconds.
-double cpuSeconds()
+// The times the tune's player has given up the processor to wait (the
+// voluntary context switches of its threads): its wake-ups. -1: no player.
+qint64 playerWakeUps()
 {
-    double total = 0;
-    for (const ProcessStat& process : ownProcesses())
-        total += process.cpuSeconds();
-    return total;
+    for (const ProcessStat& process : ownProcesses()) {
+        QFile name(QStringLiteral("/proc/%1/comm").arg(process.pid));
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "tarvik-tune")
+            continue;
+        qint64 switches = 0;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(process.pid);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(tasks + '/' + task + "/status");
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : status.readAll().split('\n')) {
+                    if (line.startsWith("voluntary_ctxt_switches:"))
+                        switches += line.mid(24).trimmed().toLongLong();
+                }
+            }
+        }
+        return switches;
+    }
+    return -1;
 }
 
 } // namespace
@@ -190,8 +292,8 @@ private slots:
     void endOnTheSink();
     void lateFailures_data();
     void lateFailures();
-    void serverHungAtStart();
-    void networkServerThatNeverAnswers();
+    void serverThatNeverAnswers_data();
+    void serverThatNeverAnswers();
     void serverHangsDuringPlay();
 
 private:
@@ -381,8 +483,7 @@ void TestMusicPulse::lateFailures()
         QFile::remove(path + "/muza.mid");
         writeFile(path + "/muza.mid", tune);
     } else {
-        const QByteArray bank = makeDamagedBank(setUp);
-        writeFile(path + "/bank.sf2", std::vector<std::uint8_t>(bank.begin(), bank.end()));
+        writeDamagedBank(setUp, path + "/bank.sf2");
         options.soundBank = (path + "/bank.sf2").toStdString();
     }
     setMediaEngineOptions(options);
@@ -415,38 +516,6 @@ void TestMusicPulse::lateFailures()
         QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
         QCOMPARE(m_form->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked(), ticked);
     }
-}
-
-// A server that accepts the connection and then answers nothing (stopped):
-// the window comes up and takes input, the box says that the server did not
-// answer, and the program ends at once.
-void TestMusicPulse::serverHungAtStart()
-{
-    m_server->hang();
-    m_windows = std::make_unique<ProgramWindows>();
-    m_form = m_windows->main();
-    QVERIFY(m_windows->startBoxes.isEmpty());
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
-
-    QList<SeenBox> boxes;
-    QVERIFY2(timedClick(&boxes) < kNoWait, "a click waited for the sound server");
-    QVERIFY(boxes.isEmpty());
-    const double stall = longestStall(0.5);
-    QVERIFY2(stall < kNoWait, qPrintable(QString::number(stall)));
-
-    boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
-    QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().text.startsWith(QStringLiteral("Nie można odtworzyć „muza.mid”: serwer dźwięku nie "
-                                                          "odpowiedział w ciągu 2 sekund (próbowano PulseAudio")),
-             qPrintable(boxes.first().text));
-    QVERIFY(!m_form->MediaPlayer1->isOpen());
-    timedClick(&boxes);
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
-
-    const double ended = timedEnd();
-    QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
 }
 
 namespace {
@@ -482,13 +551,26 @@ private:
 
 } // namespace
 
-// The same over the network, an address that the open cannot judge without
-// asking the server: the open waits for nothing, the window comes as soon as
-// with a working server, the player's answer comes in one box after it, and
-// the program ends at once.
-void TestMusicPulse::networkServerThatNeverAnswers()
+// A server that accepts the connection and then answers nothing: the local
+// one stopped, or one over the network, an address that the open cannot
+// judge without asking it. The open waits for nothing: the window comes as
+// soon as with a working server and takes input at once, the player's answer
+// comes in one box after it, and the program ends at once.
+void TestMusicPulse::serverThatNeverAnswers_data()
 {
-    SilentNetworkServer server;
+    QTest::addColumn<bool>("overTheNetwork");
+    QTest::newRow("the local server hung") << false;
+    QTest::newRow("a server over the network") << true;
+}
+
+void TestMusicPulse::serverThatNeverAnswers()
+{
+    QFETCH(bool, overTheNetwork);
+    std::optional<SilentNetworkServer> network;
+    if (overTheNetwork)
+        network.emplace();
+    else
+        m_server->hang();
     QElapsedTimer clock;
     clock.start();
     m_windows = std::make_unique<ProgramWindows>();
@@ -501,13 +583,23 @@ void TestMusicPulse::networkServerThatNeverAnswers()
     qInfo("window shown after %.3f s", shown);
     QVERIFY2(shown < kNoWait, qPrintable(QString::number(shown)));
 
-    const QList<SeenBox> boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
+    QList<SeenBox> boxes;
+    QVERIFY2(timedClick(&boxes) < kNoWait, "a click waited for the sound server");
+    QVERIFY(boxes.isEmpty());
+    const double stall = longestStall(0.5);
+    QVERIFY2(stall < kNoWait, qPrintable(QString::number(stall)));
+
+    boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().text.startsWith(QStringLiteral("Nie można odtworzyć „muza.mid”: serwer dźwięku nie "
                                                           "odpowiedział w ciągu 2 sekund (próbowano PulseAudio")),
              qPrintable(boxes.first().text));
     QVERIFY(boxes.first().otherWindowsVisible);
     QVERIFY(!m_form->MediaPlayer1->isOpen());
+    timedClick(&boxes);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+
     const double ended = timedEnd();
     QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
 }
@@ -526,8 +618,8 @@ void TestMusicPulse::serverHangsDuringPlay()
     const double untick = timedClick(&boxes);
     QVERIFY2(untick < kNoWait, qPrintable(QString::number(untick)));
     QVERIFY(boxes.isEmpty());
-    // The output is closed after two silent seconds, by a thread that then
-    // waits on the server.
+    // The player closes its output after two silent seconds, without
+    // waiting on the server.
     const double stall = longestStall(3.0);
     QVERIFY2(stall < kNoWait, qPrintable(QString::number(stall)));
     const double tick = timedClick(&boxes);
@@ -539,22 +631,45 @@ void TestMusicPulse::serverHangsDuringPlay()
     QVERIFY2(ended < kNoWait, qPrintable(QString::number(ended)));
 }
 
+// Unticked, the tune falls silent at once at the sink; ticked again soon,
+// it is heard again at once (a tune of the test's own, which starts a note
+// every 25 ms: whenever it goes on, a note begins). Left unticked, its stream
+// leaves the server once the output has been idle (so the sink may suspend),
+// and the player sleeps; ticked then, it is heard again.
 void TestMusicPulse::tuneHeardUntilUnticked()
 {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    MidiTrack notes;
+    notes.bytes(0, {0xC0, 0});
+    for (int i = 0; i < 40 * 30; ++i)
+        notes.note(0, 60 + i % 12, 24);
+    writeFile(folder.filePath("muza.mid"), midiFile({notes.end()}));
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(folder.path());
     start();
     const double playing = recordedRms(1.5);
     qInfo("playing: RMS %.5f", playing);
     QVERIFY2(playing > kAudible, qPrintable(QString::number(playing)));
 
-    clickMuzyka(false);
-    const double stopped = recordedRms(1.5);
-    qInfo("stopped: RMS %.6f", stopped);
-    QVERIFY2(stopped < kSilence, qPrintable(QString::number(stopped)));
+    const Recording stop = recordedAround([&] { clickMuzyka(false); }, 1.0);
+    qInfo("the tune sounded on for %.3f s after the untick", stop.lastSound());
+    QVERIFY2(stop.lastSound() < kAtOnce, qPrintable(QString::number(stop.lastSound())));
+    QVERIFY2(stop.rmsFrom(kAtOnce) < kSilence, qPrintable(QString::number(stop.rmsFrom(kAtOnce))));
+    const Recording resume = recordedAround([&] { clickMuzyka(true); }, 1.0);
+    qInfo("the tune was heard again %.3f s after the tick", resume.firstSound());
+    QVERIFY2(resume.firstSound() >= 0 && resume.firstSound() < kAtOnce, qPrintable(QString::number(resume.firstSound())));
+    QVERIFY2(resume.rmsFrom(kAtOnce) > kAudible, qPrintable(QString::number(resume.rmsFrom(kAtOnce))));
 
+    clickMuzyka(false);
+    QVERIFY2(streamWithin(5, true), "the tune's stream stayed at the server");
+    const qint64 wakeUps = playerWakeUps();
+    QTest::qWait(1000);
+    qInfo("the player woke %lld times in 1 s without its output", playerWakeUps() - wakeUps);
+    QVERIFY(wakeUps >= 0);
+    QVERIFY2(playerWakeUps() - wakeUps <= 2, qPrintable(QString::number(playerWakeUps() - wakeUps)));
     clickMuzyka(true);
-    const double again = recordedRms(1.0);
-    qInfo("playing again: RMS %.5f", again);
-    QVERIFY2(again > kAudible, qPrintable(QString::number(again)));
+    QVERIFY2(heardWithin(2.0) >= 0, "the tune was not heard again once its output had been closed");
 
     // Ending while the tune plays closes the device on the way (and, under
     // AddressSanitizer, leaves nothing behind).
@@ -564,9 +679,10 @@ void TestMusicPulse::tuneHeardUntilUnticked()
 }
 
 // The sound server goes away while the tune plays (a crash, an update) and
-// comes back 1.5 s later: while it is gone the clicks report nothing and
-// nothing retries in a loop; once it is back, the tune is heard again by
-// itself, with no click.
+// comes back 2.5 s later: while it is gone the clicks report nothing and the
+// player tries it again once a second (counted by a socket that takes the
+// server's place meanwhile, and closes each connection); once it is back,
+// the tune is heard again by itself, with no click.
 void TestMusicPulse::serverRestartedWhileRunning()
 {
     start();
@@ -575,13 +691,30 @@ void TestMusicPulse::serverRestartedWhileRunning()
     QElapsedTimer gone;
     gone.start();
     m_server->kill();
-    const double cpuBefore = cpuSeconds();
+    const QByteArray path = QFile::encodeName(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ::unlink(path.constData());
+    QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(listener, 16) == 0);
     clickMuzyka(false);
     clickMuzyka(true);
-    QTest::qWait(static_cast<int>(std::max<qint64>(1500 - gone.elapsed(), 0)));
-    const double cpuWhileGone = cpuSeconds() - cpuBefore;
-    qInfo("CPU of the program and its player while the server was away: %.3f s in 1.5 s", cpuWhileGone);
-    QVERIFY2(cpuWhileGone < 0.4, qPrintable(QString::number(cpuWhileGone)));
+    int tries = 0;
+    while (gone.elapsed() < 2500) {
+        pollfd waiting{listener, POLLIN, 0};
+        if (poll(&waiting, 1, 20) > 0) {
+            for (int connection; (connection = accept(listener, nullptr, nullptr)) >= 0; ++tries)
+                close(connection);
+        }
+        QCoreApplication::processEvents();
+    }
+    close(listener);
+    ::unlink(path.constData());
+    qInfo("the player tried the server %d times in the 2.5 s it was away", tries);
+    // The play's own try, then one a second.
+    QVERIFY2(tries >= 2 && tries <= 5, qPrintable(QString::number(tries)));
 
     QVERIFY(m_server->start());
     const double back = heardWithin(3.0);

@@ -132,7 +132,7 @@ private:
         return watcher.boxes;
     }
 
-    TMediaPlayer& tune() { return loadedEngine(*m_form->MediaPlayer1); }
+    TMediaPlayer& tune() { return *m_form->MediaPlayer1; }
 
     // The tune's player replaced by a stand-in: a script for sh, which first
     // notes its process and its process group in stand-in.group.
