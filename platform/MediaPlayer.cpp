@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -30,6 +31,10 @@ namespace {
 // leaves a command this long without an answer, is given up.
 constexpr int kStartBound = 10000;
 constexpr int kAnswerBound = 5000;
+// How long the open waits for the player to say whether its audio output
+// opened (it does so before it loads the bank; here about 10 ms after its
+// start): what keeps it from playing by then is told before the window.
+constexpr int kOutputVerdict = 500;
 // No answer of the player is longer (a problem naming a bank's path, at
 // most PATH_MAX, is the longest), and of its standard error only the
 // beginning is kept: enough for the dynamic loader's line.
@@ -191,7 +196,7 @@ void TMediaPlayer::Open()
         } catch (const TuneError& e) {
             throw EMCIDeviceError(cannotOpen(device->file) + e.what());
         }
-        if (const std::string problem = problemBeforePlaying(g_options); !problem.empty())
+        if (const std::string problem = soundBankProblem(g_options.soundBank); !problem.empty())
             throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
         if ((device->tune = sealedCopy(bytes, F_SEAL_WRITE)) < 0
             || (device->errors = sealedCopy(std::vector<std::uint8_t>(kKeptErrors), 0)) < 0)
@@ -247,17 +252,37 @@ void TMediaPlayer::Open()
         if (error == QProcess::FailedToStart)
             lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_device->process->objectName()));
     });
-    // The player starts once the event loop runs: after the window that
-    // opens the tune at its creation is up.
-    QTimer::singleShot(0, process, [this] { start(); });
     m_device = std::move(device);
+    awaitOutput();
+}
+
+// The player starts at once and says first whether its audio output opened,
+// libpulse finding its server as it does: a player that cannot start or load
+// FluidSynth, or finds no output at all, is a failed open, told before the
+// window. Its later answers are read as the event loop runs.
+void TMediaPlayer::awaitOutput()
+{
+    m_opening = true;
+    start();
+    QElapsedTimer waited;
+    waited.start();
+    while (m_device && !m_device->outputKnown && waited.elapsed() < kOutputVerdict
+           && m_device->process->waitForReadyRead(int(kOutputVerdict - waited.elapsed()))) {
+    }
+    m_opening = false;
+    if (!m_openProblem.empty())
+        throw EMCIDeviceError(std::exchange(m_openProblem, {}));
+    if (m_device->process->canReadLine()) // said already, and not signalled again
+        QTimer::singleShot(0, m_device->process, [this] { read(); });
 }
 
 void TMediaPlayer::start()
 {
-    if (m_device->process->state() == QProcess::NotRunning) {
-        m_device->process->start();
-        m_device->group = m_device->process->processId();
+    QProcess* process = m_device->process;
+    if (process->state() == QProcess::NotRunning) {
+        process->start();
+        if (m_device) // (not when it failed to start at once)
+            m_device->group = process->processId();
     }
 }
 
@@ -305,8 +330,16 @@ void TMediaPlayer::read()
         };
         if (!line.endsWith('\n')) {
             lateProblem(kNotUnderstood);
+        } else if (words[0] == "output" && !d->outputKnown) {
+            // The bank's load that follows has the start's bound again; what
+            // the player says after this is told after the window.
+            d->outputKnown = true;
+            if (!std::exchange(d->waitingFor, {}).empty())
+                d->bound->start(kStartBound);
+            if (m_opening)
+                return;
         } else if (words[0] == "ready" && !d->ready) {
-            d->ready = true;
+            d->ready = d->outputKnown = true;
             d->waitingFor.clear();
             answered();
         } else if (words[0] == "wait" && !d->ready && d->waitsLeft-- > 0) {
@@ -354,7 +387,10 @@ void TMediaPlayer::lateProblem(const std::string& problem)
     const QString text = readable(QString::fromStdString("Nie można odtworzyć " + m_device->file + ": " + problem));
     m_device->process->kill();
     m_device.reset();
-    QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
+    if (m_opening)
+        m_openProblem = text.toStdString();
+    else
+        QTimer::singleShot(0, this, [text] { showDefaultErrorBox(text); });
 }
 
 TMediaPlayer::Device& TMediaPlayer::device() const

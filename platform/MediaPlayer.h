@@ -43,18 +43,18 @@ void setMediaEngineOptions(const EngineOptions& options);
 // ".midi") through the tune's player program (tune/Tune.h): opens FileName,
 // plays and stops it, and ends the player when it is destroyed.
 //
-// Open reads and checks the file, the sound bank's header and that an audio
-// output may be there, without FluidSynth, and hands the player the very
-// bytes it checked; the player program is started once the event loop runs,
-// so the window that opens the tune is not kept waiting for it. The event
-// loop never waits for the player: its answers are read as they come, and
-// only the destructor waits, at most 150 ms, for the player to end (its
-// input closed, then killed).
-// What the player finds then (FluidSynth missing, a bank it cannot use, an
-// output that will not open, a sound server that does not answer), and a
-// player that does not answer in time or answers what no player says, is
-// shown in the default error box as soon as it is known, and the player is
-// left without a device, as after a failed open.
+// Open reads and checks the file and the sound bank's header, without
+// FluidSynth, starts the player program, hands it the very bytes it checked,
+// and waits (at most half a second) for it to say whether its audio output
+// opened: a player that cannot start, or finds no output at all, is a failed
+// open, told before the window. From then on the event loop never waits for
+// the player: its answers are read as they come, and only the destructor
+// waits, at most 150 ms, for the player to end (its input closed, then
+// killed). What the player finds later (a bank it cannot use, a sound server
+// that does not answer), and a player that does not answer in time or
+// answers what no player says, is shown in the default error box as soon as
+// it is known, and the player is left without a device, as after a failed
+// open.
 class TMediaPlayer : public QObject {
 public:
     explicit TMediaPlayer(QObject* owner = nullptr) : QObject(owner) {}
@@ -95,6 +95,7 @@ private:
         std::int64_t position = 0;
         bool playing = false;
         bool ready = false;
+        bool outputKnown = false; // it has said whether its output opened
         int unanswered = 0;     // commands asked and not answered
         int endsDue = 0;        // plays asked whose end has not been told
         int waitsLeft = 0;      // one for each output it may try
@@ -107,6 +108,7 @@ private:
     };
 
     Device& device() const; // throws "No MCI device open" without one
+    void awaitOutput();
     void start();
     void ask(const QByteArray& command);
     void read();
@@ -115,4 +117,6 @@ private:
     void lateProblem(const std::string& problem);
 
     std::unique_ptr<Device> m_device;
+    bool m_opening = false;     // the open waits for the player's output
+    std::string m_openProblem;  // what it found meanwhile, for the open to throw
 };

@@ -41,6 +41,18 @@ std::string quoted(const std::string& text)
     return "\u201E" + text + "\u201D";
 }
 
+// The drivers as a sentence names them: "PulseAudio i ALSA".
+std::string driverNames(const std::vector<std::string>& drivers)
+{
+    std::string list;
+    for (std::size_t i = 0; i < drivers.size(); ++i) {
+        const std::string& d = drivers[i];
+        list += i == 0 ? "" : i + 1 == drivers.size() ? " i " : ", ";
+        list += d == "pulseaudio" ? "PulseAudio" : d == "alsa" ? "ALSA" : d;
+    }
+    return list;
+}
+
 // NAME=VALUE, set by the type FluidSynth gives the setting: a number only
 // when all of VALUE is one of that type, within FluidSynth's range for it.
 void set(fluid_settings_t* settings, const std::string& assignment)
@@ -165,6 +177,11 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
         this);
     if (fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
         throw Problem("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
+    // Whether the tune has anywhere to sound, told before the bank loads: the
+    // window waits for it, so that no output at all is told before it shows.
+    // Meanwhile the output renders the silence of a synthesiser without a bank.
+    openFirstOutput();
+    say("output");
     // The bank loads on a thread of lower priority, which the output's thread
     // does not inherit: it gives way to the window and its user.
     std::exception_ptr failure;
@@ -178,7 +195,6 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
     }).join();
     if (failure)
         std::rethrow_exception(failure);
-    openFirstOutput();
     say("ready");
 }
 
@@ -211,15 +227,15 @@ void Player::loadBank(const std::string& bank, std::bitset<128> programs)
     }
 }
 
-// The PulseAudio output gives up on a server that does not answer by itself;
-// FluidSynth's drivers may wait on one for ever (ALSA's default is often
-// PulseAudio's plugin), so each is announced as the problem should "ready"
-// not follow in time.
+// The PulseAudio output gives up on a server that does not answer by itself,
+// and so does the player: the server is there and hangs, and the outputs
+// after it (ALSA's default is often PulseAudio's plugin) would only wait on
+// it again. FluidSynth's drivers may wait for ever, so each is announced as
+// the problem should "output" not follow in time.
 void Player::openFirstOutput()
 {
     const std::string late = "serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
                              + " sekund (próbowano ";
-    bool answered = true;
     std::vector<std::string> tried;
     for (const std::string& driver : m_drivers) {
         tried.push_back(driver);
@@ -229,11 +245,12 @@ void Player::openFirstOutput()
             m_driver = driver;
             return;
         }
-        answered = answered && !(m_pulse && m_pulse->late());
+        if (m_pulse && m_pulse->late())
+            throw Problem(late + driverNames(tried) + ")");
         closeOutput();
     }
     if (!m_drivers.empty())
-        throw Problem((answered ? "nie można otworzyć wyjścia dźwięku (próbowano " : late) + driverNames(m_drivers) + ")");
+        throw Problem("nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(m_drivers) + ")");
 }
 
 int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, float* out[])

@@ -7,11 +7,12 @@
 // tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... reads the tune from FILE
 // (the window's process names a sealed copy of the bytes it checked, a
 // descriptor the player inherits: /proc/self/fd/N), sets those FluidSynth
-// settings, each by the type FluidSynth gives it, has FluidSynth load the
-// sound bank and reads the samples of every preset the tune can choose
-// (nothing of the bank is read once it plays), opens the first of the
+// settings, each by the type FluidSynth gives it, opens the first of the
 // comma-separated audio drivers that opens (for "pulseaudio" an output of its
-// own), writes "ready", then takes
+// own, which finds its server as libpulse does) and writes "output", then has
+// FluidSynth load the sound bank and reads the samples of every preset the
+// tune can choose (nothing of the bank is read once it plays), writes
+// "ready", then takes
 //   play, stop (silent at once, the position kept: the next play goes on
 //   from there, from silence), rewind, render N
 // and answers each with "done TICK PLAYING" (1 or 0), any other line with
@@ -20,9 +21,9 @@
 // the tests' ears. While the tune plays without its output (the sound
 // server gone), it tries the output again once a second. It also writes
 //   wait TEXT     before it tries each of FluidSynth's outputs at the start
-//                 (not its own PulseAudio output, which gives up a server
-//                 that does not answer within kOutputAnswer by itself): the
-//                 problem, should "ready" not follow within kOutputAnswer;
+//                 (not its own PulseAudio output: a server that does not
+//                 answer within kOutputAnswer is its problem at once): the
+//                 problem, should "output" not follow within kOutputAnswer;
 //   problem TEXT  what keeps it from playing (a setting FluidSynth would
 //                 not take included), before it ends with status 1;
 //   end TICK      the tune has played to its end.
@@ -73,13 +74,12 @@ struct EngineOptions {
     std::string program; // empty: tarvik-tune where it is installed
 };
 
-// The drivers as a sentence names them: "PulseAudio i ALSA".
-std::string driverNames(const std::vector<std::string>& drivers);
-
-// Why the player will not play, told at once and without FluidSynth: the
-// bank missing or its header wrong, or no audio output there. Empty: nothing
-// known to be in the way.
-std::string problemBeforePlaying(const EngineOptions& options);
+// Why the sound bank at path cannot be loaded, in a few Polish words naming
+// it ("nie ma banku brzmień „/usr/share/sounds/sf2/x.sf2”"), or an empty
+// string when its header looks sound. Only the header is read, so a missing,
+// foreign or cut-short bank is told at once, before the window; FluidSynth's
+// own load judges the rest.
+std::string soundBankProblem(const std::string& path);
 
 // An audio output that has not opened within this time counts as none.
 inline constexpr std::chrono::milliseconds kOutputAnswer{2000};

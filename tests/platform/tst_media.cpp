@@ -88,8 +88,6 @@ private slots:
     void openFailures();
     void constructsThePlayerRefuses_data();
     void constructsThePlayerRefuses();
-    void audioOutputProbe_data();
-    void audioOutputProbe();
 
     void search_data();
     void search();
@@ -627,84 +625,6 @@ void TestMediaPlayer::constructsThePlayerRefuses()
     player.Play();
     const Loudness heard = render(player, 0.4);
     QVERIFY2(heard.rms > kAudible, qPrintable(QString::number(heard.rms)));
-}
-
-// Opening refuses, without FluidSynth, a tune that no audio output could
-// play; what it cannot judge it leaves to the player program.
-void TestMediaPlayer::audioOutputProbe_data()
-{
-    QTest::addColumn<QStringList>("drivers");
-    QTest::addColumn<QString>("runtimeSocket");   // under XDG_RUNTIME_DIR: "listening", "stale", "" (or
-                                                  // "too long": a runtime folder whose socket's name would be cut)
-    QTest::addColumn<QString>("pulseServer");     // PULSE_SERVER; %1: the temporary folder
-    QTest::addColumn<QString>("serverSetting");   // audio.pulseaudio.server; %1 as above
-    QTest::addColumn<QString>("guess");
-
-    const QStringList pulse{"pulseaudio"};
-    QTest::newRow("server at the runtime folder") << pulse << "listening" << "" << "" << "maybe";
-    QTest::newRow("socket left by a server that is gone") << pulse << "stale" << "" << "" << "none";
-    QTest::newRow("no server") << pulse << "" << "" << "" << "none";
-    QTest::newRow("a runtime folder too long for a socket's name")
-        << pulse << "too long" << "" << "" << "maybe";
-    QTest::newRow("PULSE_SERVER too long for a socket's name")
-        << pulse << "" << "unix:%1/" + QString(120, 'x') + "/native" << "" << "maybe";
-    QTest::newRow("PULSE_SERVER names the server")
-        << pulse << "" << "unix:%1/other/native" << "" << "maybe";
-    QTest::newRow("PULSE_SERVER names one that is not there")
-        << pulse << "listening" << "unix:%1/absent" << "" << "none";
-    QTest::newRow("a list of servers cannot be judged")
-        << pulse << "" << "unix:%1/other/native tcp:localhost:4713" << "" << "maybe";
-    QTest::newRow("a network server cannot be judged")
-        << pulse << "listening" << "tcp:localhost:4713" << "" << "maybe";
-    QTest::newRow("the setting wins over the environment")
-        << pulse << "listening" << "" << "unix:%1/absent" << "none";
-    QTest::newRow("no driver that would use the server") << QStringList{"jack"} << "listening" << "" << "" << "maybe";
-}
-
-void TestMediaPlayer::audioOutputProbe()
-{
-    QFETCH(QStringList, drivers);
-    QFETCH(QString, runtimeSocket);
-    QFETCH(QString, pulseServer);
-    QFETCH(QString, serverSetting);
-    QFETCH(QString, guess);
-
-    const QDir root(m_dir->path());
-    root.mkpath("pulse");
-    root.mkpath("other");
-    std::unique_ptr<ListeningSocket> server;
-    std::unique_ptr<ListeningSocket> other = std::make_unique<ListeningSocket>(root.filePath("other/native"));
-    if (runtimeSocket == "listening") {
-        server = std::make_unique<ListeningSocket>(root.filePath("pulse/native"));
-    } else if (runtimeSocket == "stale") {
-        ListeningSocket({root.filePath("pulse/native")});
-    }
-
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedServer = qgetenv("PULSE_SERVER");
-    const QString runtime = runtimeSocket == "too long" ? root.filePath(QString(110, 'r')) : m_dir->path();
-    QVERIFY(QDir().mkpath(runtime + "/pulse"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    if (pulseServer.isEmpty())
-        qunsetenv("PULSE_SERVER");
-    else
-        qputenv("PULSE_SERVER", pulseServer.replace("%1", m_dir->path()).toUtf8());
-
-    EngineOptions options;
-    options.audioDrivers.clear();
-    for (const QString& driver : drivers)
-        options.audioDrivers.push_back(driver.toStdString());
-    if (!serverSetting.isEmpty())
-        options.settings.emplace_back("audio.pulseaudio.server", serverSetting.arg(m_dir->path()).toStdString());
-    const std::string problem = problemBeforePlaying(options); // the program's bank is there
-
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    if (savedServer.isNull())
-        qunsetenv("PULSE_SERVER");
-    else
-        qputenv("PULSE_SERVER", savedServer);
-    QVERIFY2(problem.empty() || problem.starts_with("nie można otworzyć wyjścia dźwięku"), problem.c_str());
-    QCOMPARE(QString::fromLatin1(problem.empty() ? "maybe" : "none"), guess);
 }
 
 void TestMediaPlayer::search_data()

@@ -46,7 +46,8 @@ struct Run {
 };
 
 // The player program as the media player starts it, told `input` (once it
-// has said its first line, and `onReady` has run, when one is given) and then
+// has said "ready", or what keeps it from it, and `onReady` has run, when one
+// is given) and then
 // its input closed; it has to end by itself (under the sanitizers, it then
 // checks itself for leaks, and says so in its status). With `memory`, its
 // address space is that many bytes, as on a machine short of memory (not
@@ -66,8 +67,13 @@ Run runPlayer(const QStringList& arguments, const QByteArray& input = {}, const 
         return {QString(), QStringLiteral("did not start"), -1};
     QElapsedTimer clock;
     clock.start();
-    while (onReady && !player.canReadLine() && player.state() == QProcess::Running && clock.elapsed() < 30000)
+    QByteArray said;
+    while (onReady && !said.endsWith("ready\n") && !said.contains("problem") && player.state() == QProcess::Running
+           && clock.elapsed() < 30000) {
         player.waitForReadyRead(100);
+        while (player.canReadLine())
+            said += player.readLine();
+    }
     if (onReady)
         onReady();
     player.write(input);
@@ -75,9 +81,9 @@ Run runPlayer(const QStringList& arguments, const QByteArray& input = {}, const 
     if (!player.waitForFinished(30000)) {
         player.kill();
         player.waitForFinished();
-        return {QString::fromUtf8(player.readAllStandardOutput()), QStringLiteral("did not end within 30 s"), -1};
+        return {QString::fromUtf8(said + player.readAllStandardOutput()), QStringLiteral("did not end within 30 s"), -1};
     }
-    return {QString::fromUtf8(player.readAllStandardOutput()), QString::fromUtf8(player.readAllStandardError()),
+    return {QString::fromUtf8(said + player.readAllStandardOutput()), QString::fromUtf8(player.readAllStandardError()),
             player.exitStatus() == QProcess::NormalExit ? player.exitCode() : -1};
 }
 
@@ -119,17 +125,14 @@ void TestPlayer::damagedBank()
     const QString bank = dir.filePath("bank.sf2");
     writeDamagedBank(kind, bank);
     writeFile(dir.filePath("tune.mid"), steadyTune(1));
-    EngineOptions options;
-    options.audioDrivers.clear();
-    options.soundBank = bank.toStdString();
-    QCOMPARE(QString::fromStdString(problemBeforePlaying(options)), atOpen.isEmpty() ? QString() : atOpen.arg(bank));
+    QCOMPARE(QString::fromStdString(soundBankProblem(bank.toStdString())), atOpen.isEmpty() ? QString() : atOpen.arg(bank));
     if (!atOpen.isEmpty())
         return;
 
     // The player program, as the media player starts it: it builds the
     // engine and says that it is ready, or what keeps it from playing.
     const Run run = runPlayer({dir.filePath("tune.mid"), bank, QString()}, {}, {}, rlim_t(1) << 30);
-    QCOMPARE(run.out, "problem " + late.arg(bank) + "\n");
+    QCOMPARE(run.out, "output\nproblem " + late.arg(bank) + "\n");
     QCOMPARE(run.status, 1);
 }
 
@@ -146,17 +149,18 @@ void TestPlayer::interface_data()
     QTest::addColumn<int>("status");
 
     const QStringList plain{"%1", "%2", ""};
-    QTest::newRow("ready until its input closes") << plain << QByteArray() << "ready\n" << "" << 0;
-    QTest::newRow("commands answered") << plain << QByteArray("play\nstop\n") << "ready\ndone 0 1\ndone 0 0\n" << "" << 0;
+    QTest::newRow("ready until its input closes") << plain << QByteArray() << "output\nready\n" << "" << 0;
+    QTest::newRow("commands answered") << plain << QByteArray("play\nstop\n") << "output\nready\ndone 0 1\ndone 0 0\n" << "" << 0;
     QTest::newRow("nothing rendered after a stop") << plain + QStringList{"audio.file.name=/dev/null"}
                                                    << QByteArray("play\nstop\nrender 0\n")
-                                                   << "ready\ndone 0 1\ndone 0 0\ndone 0 0\n" << "" << 0;
+                                                   << "output\nready\ndone 0 1\ndone 0 0\ndone 0 0\n" << "" << 0;
     QTest::newRow("a command it does not know") << plain << QByteArray("pause\nplay\n")
-                                                << "ready\nunknown pause\ndone 0 1\n" << "" << 0;
+                                                << "output\nready\nunknown pause\ndone 0 1\n" << "" << 0;
     QTest::newRow("a missing tune") << QStringList{"/nonexistent/tune.mid", "%2", ""} << QByteArray()
                                     << "problem nie ma takiego pliku\n" << "" << 1;
+    // The output is told before the bank loads.
     QTest::newRow("a missing bank") << QStringList{"%1", "/nonexistent/bank.sf2", ""} << QByteArray()
-                                    << "problem FluidSynth nie może wczytać banku brzmień „/nonexistent/bank.sf2”\n" << "" << 1;
+                                    << "output\nproblem FluidSynth nie może wczytać banku brzmień „/nonexistent/bank.sf2”\n" << "" << 1;
     const QString usage = QStringLiteral("Użycie: tarvik-tune PLIK BANK WYJŚCIA");
     QTest::newRow("too few arguments") << QStringList{"%1", "%2"} << QByteArray() << "" << usage << 2;
     QTest::newRow("a setting without a value") << plain + QStringList{"synth.gain"} << QByteArray() << "" << usage << 2;
@@ -173,7 +177,7 @@ void TestPlayer::interface_data()
     }
     QTest::newRow("settings of each type taken, at the ends of their ranges")
         << plain + QStringList{"synth.gain=10", "synth.polyphony=1", "audio.file.name=/dev/null", "synth.gain=0"}
-        << QByteArray() << "ready\n" << "" << 0;
+        << QByteArray() << "output\nready\n" << "" << 0;
 }
 
 void TestPlayer::interface()
@@ -228,7 +232,7 @@ void TestPlayer::settingsTakeEffect()
     const Run run = runPlayer(arguments, "play\n" + QByteArray("render 4410\n").repeated(5));
     QCOMPARE(run.status, 0);
     const QStringList answers = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(answers.size(), 7);
+    QCOMPARE(answers.size(), 8);
     const int tick = answers.last().split(' ')[1].toInt();
     QVERIFY2(std::abs(tick - ticksInHalfASecond) <= 40, qPrintable(answers.last()));
 
@@ -286,7 +290,7 @@ void TestPlayer::soundAsOnTheWholeBank()
     QVERIFY(QFile::copy(bank, copy));
     const Run run = runPlayer({file, copy, QString(), "audio.file.name=" + dir.filePath("out.raw")},
                               "play\nrender " + QByteArray::number(kFrames) + "\n", [&] { QFile::remove(copy); });
-    QCOMPARE(run.out.section('\n', 0, 0), QStringLiteral("ready"));
+    QCOMPARE(run.out.section('\n', 0, 1), QStringLiteral("output\nready"));
     QCOMPARE(run.status, 0);
     QFile rendered(dir.filePath("out.raw"));
     QVERIFY(rendered.open(QIODevice::ReadOnly));

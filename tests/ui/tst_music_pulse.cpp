@@ -52,6 +52,8 @@ constexpr double kAtOnce = 0.1;
 // server (2 s for an output to answer, or for ever). How soon the program
 // really ends is for bench/close_time.sh to measure.
 constexpr double kNoWait = 1.0;
+// Seconds: the longest the open waits for the player to tell its output.
+constexpr double kOutputWait = 0.5;
 
 // A PulseAudio server of the test's own, started as every test script starts
 // one (tests/pulse_server.sh), on the runtime folder that music_pulse.sh
@@ -421,10 +423,12 @@ QList<SeenBox> boxesWithin(double seconds)
 
 } // namespace
 
-// What the player program finds only after the open, with a sound server
-// running: the window comes up with no box, then the failure is shown once,
-// and the player is left as after a failed open. A tune whose header counts
-// fewer tracks than it holds is refused at the open, before the window.
+// What the player program finds, with a sound server running: before it
+// loads the bank (it cannot start, or its output does not open) as a failed
+// open, before the window; the bank's failures after it, once the window is
+// up. Either way the failure is shown once, and the player is left as after
+// a failed open. A tune whose header counts fewer tracks than it holds is
+// refused at the open, before the window.
 void TestMusicPulse::lateFailures_data()
 {
     QTest::addColumn<QString>("setUp");
@@ -434,9 +438,9 @@ void TestMusicPulse::lateFailures_data()
     // The box adds a full stop after a letter, not after a parenthesis.
     const QString play = QStringLiteral("Nie można odtworzyć „muza.mid”: ");
     QTest::newRow("FluidSynth cannot be loaded")
-        << "library" << false << play + "nie można załadować biblioteki FluidSynth: %1/libfluidsynth.so.3: file too short.";
+        << "library" << true << play + "nie można załadować biblioteki FluidSynth: %1/libfluidsynth.so.3: file too short.";
     QTest::newRow("no player program")
-        << "no player" << false << play + "nie można uruchomić odtwarzacza melodii „/nonexistent/tarvik-tune”.";
+        << "no player" << true << play + "nie można uruchomić odtwarzacza melodii „/nonexistent/tarvik-tune”.";
     QTest::newRow("DLS header over random bytes")
         << "dls random" << false << play + "FluidSynth nie może wczytać banku brzmień „%1/bank.sf2”.";
     QTest::newRow("SF2 with its records zeroed")
@@ -445,7 +449,7 @@ void TestMusicPulse::lateFailures_data()
         << "samples past the data" << false
         << play + "bank brzmień „%1/bank.sf2” jest uszkodzony: jego próbki wskazują poza dane próbek.";
     QTest::newRow("server there, output does not open")
-        << "no sink" << false << play + "nie można otworzyć wyjścia dźwięku (próbowano PulseAudio)";
+        << "no sink" << true << play + "nie można otworzyć wyjścia dźwięku (próbowano PulseAudio)";
     QTest::newRow("header counts fewer tracks than it holds")
         << "uncounted tracks" << true
         << "Nie można otworzyć „muza.mid”: plik MIDI jest uszkodzony: zawiera więcej ścieżek, niż podaje jego "
@@ -470,8 +474,8 @@ void TestMusicPulse::lateFailures()
     } else if (setUp == "no player") {
         options.program = "/nonexistent/tarvik-tune";
     } else if (setUp == "no sink") {
-        // The server is there (the probe finds it listening) and has no sink
-        // of that name.
+        // The server is there (libpulse reaches it) and has no sink of that
+        // name.
         options.audioDrivers = {"pulseaudio"};
         options.settings = {{"audio.pulseaudio.device", "tarvik_no_such_sink"}};
     } else if (setUp == "uncounted tracks") {
@@ -552,10 +556,11 @@ private:
 } // namespace
 
 // A server that accepts the connection and then answers nothing: the local
-// one stopped, or one over the network, an address that the open cannot
-// judge without asking it. The open waits for nothing: the window comes as
-// soon as with a working server and takes input at once, the player's answer
-// comes in one box after it, and the program ends at once.
+// one stopped, or one over the network. The open waits no longer than it
+// waits for any player to tell its output: the window comes, takes input at
+// once, and the player's answer comes in one box after it, once its output
+// has had its 2 s (not after the outputs after it have had theirs too), in
+// words that name what was tried; the program ends at once.
 void TestMusicPulse::serverThatNeverAnswers_data()
 {
     QTest::addColumn<bool>("overTheNetwork");
@@ -581,7 +586,7 @@ void TestMusicPulse::serverThatNeverAnswers()
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     const double shown = clock.nsecsElapsed() / 1e9;
     qInfo("window shown after %.3f s", shown);
-    QVERIFY2(shown < kNoWait, qPrintable(QString::number(shown)));
+    QVERIFY2(shown < kOutputWait + kNoWait, qPrintable(QString::number(shown)));
 
     QList<SeenBox> boxes;
     QVERIFY2(timedClick(&boxes) < kNoWait, "a click waited for the sound server");
@@ -589,11 +594,14 @@ void TestMusicPulse::serverThatNeverAnswers()
     const double stall = longestStall(0.5);
     QVERIFY2(stall < kNoWait, qPrintable(QString::number(stall)));
 
-    boxes = boxesWithin(2 * kOutputAnswer.count() / 1000.0 + 3);
+    const double answer = kOutputAnswer.count() / 1000.0;
+    boxes = boxesWithin(2 * answer + 3);
+    const double told = clock.nsecsElapsed() / 1e9 - 0.3; // boxesWithin waits 0.3 s for a second one
+    qInfo("told after %.3f s", told);
     QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().text.startsWith(QStringLiteral("Nie można odtworzyć „muza.mid”: serwer dźwięku nie "
-                                                          "odpowiedział w ciągu 2 sekund (próbowano PulseAudio")),
-             qPrintable(boxes.first().text));
+    QCOMPARE(boxes.first().text, QStringLiteral("Nie można odtworzyć „muza.mid”: serwer dźwięku nie odpowiedział w "
+                                                "ciągu 2 sekund (próbowano PulseAudio)"));
+    QVERIFY2(told >= answer && told < 2 * answer, qPrintable(QString::number(told)));
     QVERIFY(boxes.first().otherWindowsVisible);
     QVERIFY(!m_form->MediaPlayer1->isOpen());
     timedClick(&boxes);

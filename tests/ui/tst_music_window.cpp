@@ -77,6 +77,8 @@ private slots:
     void tuneFollowsTheTickHoweverItChanges();
     void playerThatFails_data();
     void playerThatFails();
+    void playerThatFailsAtTheOpen_data();
+    void playerThatFailsAtTheOpen();
     void stopCrossingTheEnd();
     void playerEndsWithTheWindow();
 
@@ -342,7 +344,8 @@ void TestMusicWindow::tuneFollowsTheTickHoweverItChanges()
     QVERIFY(render(synth, 0.5).rms > kAudible);
 }
 
-// Stand-ins for the tune's player that do not answer as the player does:
+// Stand-ins for the tune's player that do not answer as the player does,
+// once they have said, as the player does first, that their output opened:
 // the window takes input meanwhile, one box says what is wrong within the
 // player's bounds, as a person can read it and on the screen with its
 // button, the window keeps no more of what the stand-in wrote than a few MB,
@@ -411,7 +414,7 @@ void TestMusicWindow::playerThatFails()
     QFETCH(int, seconds);
 
     writeFile("muza.mid", steadyTune(5));
-    useStandIn(script);
+    useStandIn("echo output\n" + script);
     start();
     QVERIFY(m_startBoxes.isEmpty());
     show();
@@ -459,6 +462,68 @@ void TestMusicWindow::playerThatFails()
     boxes = click(muzyka());
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().text, QStringLiteral("No MCI device open."));
+}
+
+// The open waits for the player to say whether its output opened, half a
+// second at most: what a stand-in tells by then is told before the window,
+// as a failed open (a player that cannot start, or finds no output);
+// what comes later, after it.
+void TestMusicWindow::playerThatFailsAtTheOpen_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the stand-in, for sh
+    QTest::addColumn<QString>("problem");   // as the box ends; empty: kept
+    QTest::addColumn<bool>("beforeTheWindow");
+
+    const QByteArray answers = "; while read -r command; do echo 'done 0 1'; done";
+    const QString noOutput = QStringLiteral("nie można otworzyć wyjścia dźwięku (próbowano PulseAudio i ALSA)");
+    QTest::newRow("no audio output")
+        << "echo 'problem " + noOutput.toUtf8() + "'; exit 1" << noOutput << true;
+    QTest::newRow("ends without a word") << QByteArray("exit 3")
+                                         << QStringLiteral("odtwarzacz melodii niespodziewanie zakończył pracę.") << true;
+    QTest::newRow("the dynamic loader's line")
+        << QByteArray("echo 'tarvik-tune: error while loading shared libraries: libfluidsynth.so.3: cannot open "
+                      "shared object file: No such file or directory' >&2; exit 127")
+        << QStringLiteral("nie można załadować biblioteki FluidSynth: libfluidsynth.so.3: cannot open shared object "
+                          "file: No such file or directory.") << true;
+    QTest::newRow("its output told within the wait is kept")
+        << "sleep 0.2; echo output; echo ready" + answers << QString() << false;
+    QTest::newRow("what follows its output is told after the window")
+        << QByteArray("echo output; echo 'problem bank'; exit 1") << QStringLiteral("bank.") << false;
+    QTest::newRow("no output told after the wait")
+        << "sleep 1.5; echo 'problem " + noOutput.toUtf8() + "'; exit 1" << noOutput << false;
+}
+
+void TestMusicWindow::playerThatFailsAtTheOpen()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, problem);
+    QFETCH(bool, beforeTheWindow);
+
+    writeFile("muza.mid", steadyTune(5));
+    useStandIn(script);
+    start();
+    QList<SeenBox> boxes = m_startBoxes;
+    QCOMPARE(boxes.size(), beforeTheWindow ? 1 : 0);
+    show();
+    if (!beforeTheWindow) {
+        BoxWatcher watcher;
+        QElapsedTimer clock;
+        clock.start();
+        while (watcher.boxes.isEmpty() && clock.elapsed() < 4000)
+            QTest::qWait(50);
+        QTest::qWait(300); // a second box would come right after the first
+        boxes = watcher.boxes;
+    }
+    if (problem.isEmpty()) {
+        QCOMPARE(boxes.size(), 0);
+        QVERIFY(m_form->MediaPlayer1->isOpen());
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text, "Nie można odtworzyć „muza.mid”: " + problem);
+    QCOMPARE(boxes.first().otherWindowsVisible, !beforeTheWindow);
+    QVERIFY(!m_form->MediaPlayer1->isOpen());
+    verifyGroupEnded();
 }
 
 // A stop that reaches the player after its tick has passed the end, before
