@@ -139,23 +139,25 @@ start_xvfb() {
 
 # The one way the tests and the benchmarks start a sound server: PulseAudio
 # with a null sink named "out" (its monitor records what is played), on the
-# private runtime folder, and only clients there may reach it; pulse_pid is
-# its process. Returns once it answers.
-# usage: start_pulseaudio WORK_DIR
+# private runtime folder (or at SOCKET, a socket's path, only there), and only
+# clients there may reach it; pulse_pid is its process. Returns once it
+# answers.
+# usage: start_pulseaudio WORK_DIR [SOCKET]
 start_pulseaudio() {
-    local work=$1
+    local work=$1 socket=${2:-} at=()
     require_private_session start_pulseaudio
+    [ -z "$socket" ] || at=(env PULSE_SERVER="unix:$socket")
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no -F /dev/null \
-        --load="module-native-protocol-unix auth-anonymous=1" --load="module-null-sink sink_name=out" \
-        >"$work/pulseaudio.log" 2>&1 &
+        --load="module-native-protocol-unix auth-anonymous=1${socket:+ socket=$socket}" \
+        --load="module-null-sink sink_name=out" >"$work/pulseaudio.log" 2>&1 &
     pulse_pid=$!
     pids+=($pulse_pid)
-    if ! wait_for pactl info; then
+    if ! wait_for "${at[@]}" pactl info; then
         echo "PulseAudio did not start:"
         cat "$work/pulseaudio.log"
         exit 1
     fi
-    pactl set-default-sink out
+    "${at[@]}" pactl set-default-sink out
 }
 
 # A window manager, so that windows get frames and close buttons. Returns

@@ -166,6 +166,13 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
     double rate = 44100;
     fluid_settings_getnum(settings, "synth.sample-rate", &rate);
     m_tailFrames = static_cast<int>(kTailSeconds * rate);
+    // Whether the tune has anywhere to sound is told before the bank loads:
+    // the window waits for it, so that no output at all is told before it
+    // shows. PulseAudio connects on a thread of its own, meanwhile the
+    // synthesiser is built (some 7 ms); the output renders silence until then,
+    // and the silence of a synthesiser without a bank while the bank loads.
+    if (!m_drivers.empty() && m_drivers.front() == "pulseaudio" && m_wake >= 0)
+        openOutput(m_drivers.front());
     if (m_wake >= 0 && settings)
         m_synth.reset(new_fluid_synth(settings));
     if (m_synth)
@@ -177,9 +184,7 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
         this);
     if (fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
         throw Problem("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
-    // Whether the tune has anywhere to sound, told before the bank loads: the
-    // window waits for it, so that no output at all is told before it shows.
-    // Meanwhile the output renders the silence of a synthesiser without a bank.
+    m_built.store(true);
     openFirstOutput();
     say("output");
     // The bank loads on a thread of lower priority, which the output's thread
@@ -241,7 +246,7 @@ void Player::openFirstOutput()
         tried.push_back(driver);
         if (driver != "pulseaudio")
             say("wait " + late + driverNames(tried) + ")");
-        if (openOutput(driver) && (!m_pulse || m_pulse->waitUntilPlaying())) {
+        if ((m_pulse || openOutput(driver)) && (!m_pulse || m_pulse->waitUntilPlaying())) {
             m_driver = driver;
             return;
         }
@@ -256,6 +261,11 @@ void Player::openFirstOutput()
 int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, float* out[])
 {
     auto* self = static_cast<Player*>(data);
+    if (!self->m_built.load()) {
+        for (int i = 0; i < nout + nfx; ++i)
+            std::fill_n(i < nout ? out[i] : fx[i - nout], frames, 0.0f);
+        return FLUID_OK;
+    }
     fluid_synth_t* synth = self->m_synth.get();
     const auto process = [&] {
         // fluid_synth_process adds to what the buffers hold; an output

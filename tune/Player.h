@@ -71,6 +71,7 @@ private:
     // player as they ask, between two blocks: no event of the tune follows a
     // stop, and what a stop leaves to render is rendered with the tune at
     // rest.
+    std::atomic<bool> m_built{false}; // the synthesiser and the MIDI player, for the renderer
     std::atomic<bool> m_wanted{false}, m_endReleased{true};
     std::atomic<unsigned> m_stops{0}, m_rewinds{0};
     std::atomic<int> m_tick{0};

@@ -31,6 +31,9 @@
 
 #include <csignal>
 
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -62,11 +65,12 @@ class PulseServer {
 public:
     ~PulseServer() { kill(); }
 
-    bool start()
+    // On the runtime folder, or at `socket` only.
+    bool start(const QString& socket = {})
     {
         m_script.setProcessChannelMode(QProcess::SeparateChannels);
         m_script.start(QStringLiteral("bash"), {QStringLiteral(TARVIK_TESTS_DIR "/pulse_server.sh"),
-                                                qEnvironmentVariable("XDG_RUNTIME_DIR")});
+                                                qEnvironmentVariable("XDG_RUNTIME_DIR"), socket});
         QElapsedTimer clock;
         clock.start();
         while (!m_script.canReadLine() && m_script.state() != QProcess::NotRunning && clock.elapsed() < 15000)
@@ -233,23 +237,26 @@ Recording recordedAround(const std::function<void()>& action, double seconds)
     return out;
 }
 
-// Whether the server plays a stream of the program's, as it does while the
-// tune's output is open.
-bool streamAtTheServer()
+// Whether the server (the runtime folder's, or the one at `socket`) plays a
+// stream of the program's, as it does while the tune's output is open.
+bool streamAtTheServer(const QString& socket = {})
 {
     QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    QStringList arguments{QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")};
+    if (!socket.isEmpty())
+        arguments.prepend("--server=unix:" + socket);
+    pactl.start(QStringLiteral("pactl"), arguments);
     return pactl.waitForFinished(2000) && !pactl.readAllStandardOutput().trimmed().isEmpty();
 }
 
 // Waits up to `seconds` for the server to play a stream of the program's (or,
 // with `gone`, to play none).
-bool streamWithin(double seconds, bool gone = false)
+bool streamWithin(double seconds, bool gone = false, const QString& socket = {})
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < qint64(seconds * 1000)) {
-        if (streamAtTheServer() != gone)
+        if (streamAtTheServer(socket) != gone)
             return true;
         QTest::qWait(50);
     }
@@ -296,6 +303,8 @@ private slots:
     void lateFailures();
     void serverThatNeverAnswers_data();
     void serverThatNeverAnswers();
+    void serverWhereLibpulseFindsIt_data();
+    void serverWhereLibpulseFindsIt();
     void serverHangsDuringPlay();
 
 private:
@@ -358,6 +367,10 @@ private:
         return seconds;
     }
 
+public:
+    static inline bool ownRunFolder = false; // a /run of the test's own, for the system-wide socket
+
+private:
     std::unique_ptr<PulseServer> m_server;
     QString m_previousFolder;
     std::unique_ptr<ProgramWindows> m_windows;
@@ -756,8 +769,159 @@ void TestMusicPulse::endOnTheSink()
     QVERIFY(player->isOpen());
 }
 
+namespace {
+
+// An X server of the test's own, for DISPLAY while it lives.
+class XServer {
+public:
+    XServer() : m_saved(qgetenv("DISPLAY"))
+    {
+        m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+        // (It keeps the root window's properties when its last client leaves.)
+        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_xvfb.canReadLine() && m_xvfb.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+            m_xvfb.waitForReadyRead(100);
+        display = ":" + m_xvfb.readLine().trimmed();
+        qputenv("DISPLAY", display.toUtf8());
+    }
+    ~XServer()
+    {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished();
+        if (m_saved.isNull())
+            qunsetenv("DISPLAY");
+        else
+            qputenv("DISPLAY", m_saved);
+    }
+
+    QString display;
+
+private:
+    QProcess m_xvfb;
+    QByteArray m_saved;
+};
+
+// A variable of this process (and of the players it starts) set, or with an
+// empty value unset, while it lives.
+class Variable {
+public:
+    Variable(const char* name, const QByteArray& value) : m_name(name), m_saved(qgetenv(name))
+    {
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~Variable() { m_saved.isNull() ? qunsetenv(m_name) : qputenv(m_name, m_saved); }
+
+private:
+    const char* m_name;
+    QByteArray m_saved;
+};
+
+// A folder of this user's own, as libpulse wants its runtime folder.
+bool privateFolder(const QString& path)
+{
+    return QDir().mkpath(path) && QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                   QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+// Wherever libpulse finds its server, the tune plays there, with no box: the
+// open asks libpulse (through the player) and restates none of its rules. With
+// no server anywhere (and no sound card), the open fails before the window.
+void TestMusicPulse::serverWhereLibpulseFindsIt_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("the runtime folder's socket") << "runtime folder";
+    QTest::newRow("PULSE_SERVER") << "PULSE_SERVER";
+    QTest::newRow("client.conf's default-server") << "client.conf";
+    QTest::newRow("the X11 root window's PULSE_SERVER, over ssh") << "X11";
+    QTest::newRow("a runtime folder whose socket's name is cut") << "long runtime folder";
+    QTest::newRow("the system-wide socket") << "system";
+    QTest::newRow("no server anywhere") << "none";
+}
+
+void TestMusicPulse::serverWhereLibpulseFindsIt()
+{
+    QFETCH(QString, where);
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // Only the row's server is there; the runtime folder's is stopped but in
+    // its own row.
+    QString socket = runtime + "/elsewhere/native";
+    std::optional<Variable> variable, config, runtimeFolder;
+    std::optional<XServer> x;
+    if (where == "runtime folder") {
+        socket.clear();
+    } else if (where == "PULSE_SERVER") {
+        variable.emplace("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+    } else if (where == "client.conf") {
+        // The user's own file, as libpulse reads it when no other is named.
+        const QString home = qEnvironmentVariable("HOME");
+        QVERIFY(QDir().mkpath(home + "/.config/pulse"));
+        QFile conf(home + "/.config/pulse/client.conf");
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("autospawn = no\ndefault-server = unix:" + QFile::encodeName(socket) + "\n");
+        conf.close();
+        config.emplace("PULSE_CLIENTCONFIG", QByteArray());
+    } else if (where == "X11") {
+        // libpulse reads it in a session over ssh, with X forwarded, only.
+        variable.emplace("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22");
+        x.emplace();
+        QVERIFY(!x->display.isEmpty() && x->display != ":");
+        QCOMPARE(QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-f"),
+                                                             QStringLiteral("PULSE_SERVER"), QStringLiteral("8s"),
+                                                             QStringLiteral("-set"), QStringLiteral("PULSE_SERVER"),
+                                                             "unix:" + socket}),
+                 0);
+    } else if (where == "long runtime folder") {
+        // Longer than a socket's name holds: server and clients cut it alike.
+        socket = runtime + "/" + QString(100, 'r') + "/pulse/native";
+    } else if (where == "system") {
+        if (!ownRunFolder)
+            QSKIP("the system-wide socket needs a /run of the test's own, which only root can mount");
+        socket = "/run/pulse/native";
+    }
+    QVERIFY(socket.isEmpty() || privateFolder(QFileInfo(socket).path()));
+    m_server.reset();
+    m_server = std::make_unique<PulseServer>();
+    if (where == "none") {
+        if (QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*p")}, QDir::System).size() > 0)
+            QSKIP("this machine has a sound card");
+    } else {
+        QVERIFY(m_server->start(socket));
+    }
+    if (where == "long runtime folder")
+        runtimeFolder.emplace("XDG_RUNTIME_DIR", QFile::encodeName(QFileInfo(socket).path().chopped(6)));
+
+    m_windows = std::make_unique<ProgramWindows>();
+    m_form = m_windows->main();
+    if (where == "none") {
+        QCOMPARE(m_windows->startBoxes.size(), 1);
+        QCOMPARE(m_windows->startBoxes.first().text,
+                 QStringLiteral("Nie można odtworzyć „muza.mid”: nie można otworzyć wyjścia dźwięku (próbowano "
+                                "PulseAudio i ALSA)"));
+        QVERIFY(!m_windows->startBoxes.first().otherWindowsVisible);
+        QVERIFY(!m_form->MediaPlayer1->isOpen());
+        return;
+    }
+    for (const SeenBox& box : m_windows->startBoxes)
+        qWarning("start-up box: %s", qPrintable(box.text));
+    QVERIFY(m_windows->startBoxes.isEmpty());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QVERIFY2(streamWithin(10, false, socket), "the tune's stream did not reach the server within 10 s");
+    QVERIFY(m_form->MediaPlayer1->isOpen());
+}
+
 int main(int argc, char* argv[])
 {
+    // The system-wide socket's folder, /run/pulse, of this test's own: a /run
+    // of its own, in a mount namespace of its own (before any thread starts).
+    if (geteuid() == 0 && unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0)
+        TestMusicPulse::ownRunFolder = true;
     TApplication application(argc, argv);
     TestMusicPulse test;
     return execEachFunction(&test, argc, argv);
