@@ -40,8 +40,10 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 {
     // Qt's xcb plugin ends on a fatal message when it cannot connect, and
     // says "The X11 connection broke" before it (or Xlib) ends the program
-    // on a broken connection.
-    if (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke")))
+    // on a broken connection; its Wayland plugin "The Wayland connection
+    // broke", before it ends with status 1 (and nothing else said).
+    if (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke"))
+        || message.startsWith(QLatin1String("The Wayland connection broke")))
         endIfDisplayLost();
     if ((!quiet || type == QtFatalMsg) && qtHandler)
         qtHandler(type, context, message);
