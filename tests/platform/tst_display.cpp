@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,14 +43,15 @@ int listenAt(const QByteArray& name)
 
 enum class Answer { Setup, Nothing, Close };
 
-// An X server on a display number of its own (its abstract socket): it reads
-// the start of each connection and answers as told, with a setup reply that
-// xcb takes (no screens), with nothing, or by closing the connection.
+// An X server on a display number of its own (its abstract socket), the
+// first free from `first` on: it reads the start of each connection and
+// answers as told, with a setup reply that xcb takes (no screens), with
+// nothing, or by closing the connection.
 class StandInX11 {
 public:
-    StandInX11()
+    explicit StandInX11(int first = 4000, int tries = 100)
     {
-        for (m_number = 4000; m_number < 4100 && m_listener < 0; ++m_number)
+        for (m_number = first; m_number < first + tries && m_listener < 0; ++m_number)
             m_listener = listenAt(QByteArray(1, '\0') + "/tmp/.X11-unix/X" + QByteArray::number(m_number));
         --m_number;
         if (m_listener >= 0 && ::pipe(m_stop) == 0)
@@ -148,10 +150,14 @@ void TestDisplay::x11AnswerTellsItThere_data()
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("gone");
     QTest::addColumn<bool>("there");
-    QTest::newRow("answers the start of a connection") << Answer::Setup << false << true;
-    QTest::newRow("takes a connection and says nothing (hung)") << Answer::Nothing << false << false;
-    QTest::newRow("closes a connection at once") << Answer::Close << false << false;
-    QTest::newRow("no longer listens") << Answer::Setup << true << false;
+    QTest::addColumn<int>("number");   // the display's; 0: any
+    QTest::newRow("answers the start of a connection") << Answer::Setup << false << true << 0;
+    QTest::newRow("takes a connection and says nothing (hung)") << Answer::Nothing << false << false << 0;
+    QTest::newRow("closes a connection at once") << Answer::Close << false << false << 0;
+    QTest::newRow("no longer listens") << Answer::Setup << true << false << 0;
+    // The highest that has a TCP port (6000 + 59535); above, not looked at.
+    QTest::newRow(":59535, no longer listens") << Answer::Setup << true << false << 59535;
+    QTest::newRow(":59536, no longer listens: cannot be told") << Answer::Setup << true << true << 59536;
 }
 
 void TestDisplay::x11AnswerTellsItThere()
@@ -159,24 +165,26 @@ void TestDisplay::x11AnswerTellsItThere()
     QFETCH(Answer, answer);
     QFETCH(bool, gone);
     QFETCH(bool, there);
+    QFETCH(int, number);
 
-    StandInX11 server;
-    QVERIFY(server.running());
+    // (A number of its own may be taken a moment by the same test run beside.)
+    std::optional<StandInX11> server;
+    QTRY_VERIFY_WITH_TIMEOUT(server.emplace(number ? number : 4000, number ? 1 : 100).running(), 10000);
     Environment environment;
     environment.set("QT_QPA_PLATFORM", "xcb");
-    environment.set("DISPLAY", server.display());
+    environment.set("DISPLAY", server->display());
     int argc = 1;
     char name[] = "Tarvik";
     char* argv[] = {name, nullptr};
     QCOMPARE(displayProblem(argc, argv), QString());
     closeDisplayTrial();
 
-    server.answer = answer;
+    server->answer = answer;
     if (gone)
-        server.stop();
+        server->stop();
     QCOMPARE(displayStillThere(), there);
     QCOMPARE(lostDisplayProblem(),
-             QStringLiteral("brak ekranu: nie można połączyć się z ekranem X11 „%1”.").arg(QString::fromLatin1(server.display())));
+             QStringLiteral("brak ekranu: nie można połączyć się z ekranem X11 „%1”.").arg(QString::fromLatin1(server->display())));
 }
 
 void TestDisplay::waylandSocketPathAtItsLimit_data()
