@@ -274,8 +274,8 @@ void TestOpenDocument::unopenedWhenTheDesktopCannotOpenIt()
     if (unopened) {
         QTRY_COMPARE(told, 1);
     } else {
-        // Long enough for the slowest launcher above to have ended.
-        QTest::qWait(800);
+        // Until the launcher's answer has been taken: the busy cursor goes with it.
+        QTRY_VERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(told, 0);
     }
     // Once only.
