@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,10 +28,14 @@ char lostLine[1024];
 std::size_t lostLength = 0;
 
 // Ends the program with its line if the display has gone; safe in a signal
-// handler (nothing but write and _exit, and displayStillThere).
+// handler (nothing but write and _exit, and displayStillThere). Qt's threads
+// may find the loss together: one tells it, the others wait for the end.
 void endIfDisplayLost()
 {
+    static std::atomic_flag told;
     if (lostLength > 0 && !displayStillThere()) {
+        while (told.test_and_set())
+            ::pause();
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, lostLine, lostLength);
         ::_exit(1);
     }
