@@ -4,9 +4,8 @@
 # them), the binary one is called tarvik, depends on the libraries the
 # program links, on FluidSynth (which it loads), on Qt's translations and on
 # the General MIDI bank it plays on (TimGM6mb), recommends Qt's Wayland
-# plugin, names as its
-# maintainer the address that the About window shows, and holds the same
-# files as the staged install.
+# plugin, names as its maintainer the address that the About window shows,
+# and holds the same files as the staged install.
 # usage: package.sh SOURCE_DIR STAGE_DIR WORK_DIR
 set -euo pipefail
 source=$1 stage=$2 work=$3
