@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -96,14 +97,18 @@ void foundWayland()
     g_found.known = g_found.count > 0 && qgetenv("WAYLAND_SOCKET").isEmpty();
 }
 
-// Any answer of an X server to the start of a connection (success, failure
-// or a request to authenticate), within half a second.
-bool x11Answers(int fd)
+// Any answer, within half a second, of an X server to the start of a
+// connection (success, failure or a request to authenticate), or of a
+// compositor to a first request (a sync): a compositor that is being killed
+// still takes connections for a moment, and answers none.
+bool answers(int fd, bool x11)
 {
     const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::uint32_t sync[3] = {1, 12 << 16, 2}; // wl_display@1.sync(new wl_callback@2)
     pollfd in{fd, POLLIN, 0};
     char reply = 0;
-    return ::write(fd, setup, sizeof setup) == sizeof setup && ::poll(&in, 1, 500) == 1 && ::read(fd, &reply, 1) == 1;
+    return ::write(fd, x11 ? static_cast<const void*>(setup) : sync, 12) == 12 && ::poll(&in, 1, 500) == 1
+           && ::read(fd, &reply, 1) == 1;
 }
 
 // std::nullopt when the display answers, else what went wrong.
@@ -196,7 +201,7 @@ bool displayStillThere()
                 && (::connect(fd, address, g_found.lengths[i]) == 0
                     || (errno == EINPROGRESS && ::poll(&out, 1, 500) == 1
                         && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0))
-                && (!g_found.x11 || x11Answers(fd));
+                && answers(fd, g_found.x11);
         if (fd >= 0)
             ::close(fd);
     }

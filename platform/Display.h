@@ -20,9 +20,10 @@ QString displayProblem(int argc, char** argv);
 
 // Whether the display that displayProblem last found there still answers,
 // asked with nothing but socket, connect, write, poll and read: safe in a
-// signal handler. An X server has to answer the start of a connection
-// (whatever it answers), a Wayland compositor to take one. True where that
-// cannot be told (a display over the network, a socket handed over).
+// signal handler. An X server has to answer the start of a connection, a
+// Wayland compositor a first request (whatever either answers), within half
+// a second. True where that cannot be told (a display over the network, a
+// socket handed over).
 bool displayStillThere();
 
 // What displayProblem would say of the display it last found there, once

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,10 +28,14 @@ char lostLine[1024];
 std::size_t lostLength = 0;
 
 // Ends the program with its line if the display has gone; safe in a signal
-// handler (nothing but write and _exit, and displayStillThere).
+// handler (nothing but write and _exit, and displayStillThere). Qt's threads
+// may find the loss together: one tells it, the others wait for the end.
 void endIfDisplayLost()
 {
+    static std::atomic_flag told;
     if (lostLength > 0 && !displayStillThere()) {
+        while (told.test_and_set())
+            ::pause();
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, lostLine, lostLength);
         ::_exit(1);
     }
@@ -40,8 +45,10 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 {
     // Qt's xcb plugin ends on a fatal message when it cannot connect, and
     // says "The X11 connection broke" before it (or Xlib) ends the program
-    // on a broken connection.
-    if (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke")))
+    // on a broken connection; its Wayland plugin "The Wayland connection
+    // broke", before it ends with status 1 (and nothing else said).
+    if (type == QtFatalMsg || message.startsWith(QLatin1String("The X11 connection broke"))
+        || message.startsWith(QLatin1String("The Wayland connection broke")))
         endIfDisplayLost();
     if ((!quiet || type == QtFatalMsg) && qtHandler)
         qtHandler(type, context, message);

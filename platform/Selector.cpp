@@ -1,5 +1,6 @@
 #include "platform/Selector.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -83,11 +84,14 @@ protected:
             // A text longer than the field stays scrolled to where the cursor
             // was; moving on to another control shows its beginning again.
             // (Not when the open list or another window takes the focus for
-            // a while: the field is still being worked in.)
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // a while: the field is still being worked in. The list takes it
+            // twice, as a popup and then for its items, which is no reason
+            // of its own.)
+            const QWidget* now = QApplication::focusWidget();
             // The field is reached on its own: a combo box that is being
             // destroyed loses the focus when it is no QComboBox any more.
-            if (m_field && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            if (m_field && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && now
+                && now->window() == m_field->window())
                 m_field->home(false);
             return false;
         }

@@ -8,9 +8,10 @@ class QComboBox;
 //
 // - filled with the items, showing startText with no item selected (-1);
 // - at most 8 items at a time in the open list;
-// - after a typed character, the field's text (its selected part replaced by
-//   that character) is compared, without regard to case, with the beginnings
-//   of the items; the first that matches is selected and the field shows its
+// - after a typed character (none with Ctrl, Alt or Meta held), the field's
+//   text (its selected part replaced by that character, or it put in at the
+//   cursor) is compared, without regard to case, with the beginnings of the
+//   items; the first that matches is selected and the field shows its
 //   text, the part not typed selected; where none begins so, the first that
 //   does with the marks of both taken off ("zo" Żółty, "zl" Złoty); the open
 //   list's type-ahead chooses the same way;

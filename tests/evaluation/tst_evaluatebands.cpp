@@ -151,12 +151,22 @@ TEST(EvaluateBands, UnchosenBands)
     }
 }
 
+// A character of each UTF-8 length is kept; one byte short of it, or a
+// lead byte followed by no continuation byte, is no character.
 TEST(EvaluateBands, SeparatorThatIsNotOneCharacterGivesPoint)
 {
     const TBandSelection bands = {Yellow, Violet, Gold, NoBand, NoBand, NoBand};
-    for (const char* separator : {"", ",,", "\xC3", "ab"})
-        EXPECT_EQ(evaluate(bands, separator)[1], kR43 + "4.7 ohm") << "separator '" << separator << "'";
-    EXPECT_EQ(evaluate(bands, "·")[1], kR43 + "4·7 ohm");
+    const struct {
+        const char* separator;
+        const char* written;
+    } cases[] = {
+        {"", "."}, {",,", "."}, {"ab", "."},
+        {"\xC2\xB7", "\xC2\xB7"}, {"\xC3", "."}, {"\xC3" "A", "."},
+        {"\xE2\x8E\x96", "\xE2\x8E\x96"}, {"\xE2\x8E", "."}, {"\xE2\x8E" "A", "."},
+        {"\xF0\x9F\x92\xA0", "\xF0\x9F\x92\xA0"}, {"\xF0\x9F\x92", "."}, {"\xF0\x9F\x92" "A", "."},
+    };
+    for (const auto& [separator, written] : cases)
+        EXPECT_EQ(evaluate(bands, separator)[1], kR43 + "4" + written + "7 ohm") << "separator '" << separator << "'";
 }
 
 TEST(EvaluateBands, KeepsNothingBetweenCalls)

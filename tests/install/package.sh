@@ -1,11 +1,11 @@
 #!/bin/bash
 # The Debian packages build from a copy of this tree's sources with
-# dpkg-buildpackage (the tests left out: the suite runs them), the binary one
-# is called tarvik, depends on the libraries the program links, on
-# FluidSynth (which it loads), on Qt's translations and on the General MIDI
-# bank it plays on (TimGM6mb), recommends Qt's Wayland plugin, names as its
-# maintainer the address that the About window shows, and holds the same
-# files as the staged install.
+# dpkg-buildpackage (the tests left out, and not even built: the suite runs
+# them), the binary one is called tarvik, depends on the libraries the
+# program links, on FluidSynth (which it loads), on Qt's translations and on
+# the General MIDI bank it plays on (TimGM6mb), recommends Qt's Wayland
+# plugin, names as its maintainer the address that the About window shows,
+# and holds the same files as the staged install.
 # usage: package.sh SOURCE_DIR STAGE_DIR WORK_DIR
 set -euo pipefail
 source=$1 stage=$2 work=$3
@@ -51,6 +51,16 @@ about_address=$(sed -n '/<widget class="QLabel" name="Label4">/,/<\/widget>/{s:.
     "$source/resources/Unit2.ui")
 if ! [[ $maintainer =~ ^[^\<]+\ \<([^\>]+)\>$ ]] || [ "${BASH_REMATCH[1]}" != "$about_address" ]; then
     echo "Maintainer is '$maintainer'; expected a name and the About window's address <$about_address>"
+    status=1
+fi
+
+# Without tests to run (nocheck), the package's build tree holds none either.
+objdirs=("$work"/tarvik-*/obj-*)
+if ! [ -d "${objdirs[0]}" ]; then
+    echo "no build tree of the package's in $work/tarvik-*"
+    status=1
+elif built=$(find "${objdirs[0]}" -name 'tst_*' -type f -perm -u+x -print -quit) && [ -n "$built" ]; then
+    echo "a build without its tests (nocheck) built them: $built, ..."
     status=1
 fi
 

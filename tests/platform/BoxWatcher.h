@@ -39,12 +39,13 @@ inline void pressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifie
 }
 
 // Types the text into the focused control of the widget's window, one key
-// per character (Polish letters included, which QTest::keyClicks cannot).
-inline void typeText(QWidget* widget, const QString& text)
+// per character (Polish letters included, which QTest::keyClicks cannot),
+// with the modifiers held as well, where given.
+inline void typeText(QWidget* widget, const QString& text, Qt::KeyboardModifiers held = Qt::NoModifier)
 {
     for (const QChar c : text) {
         const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
-        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        const Qt::KeyboardModifiers modifiers = held | (c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Click, widget->window()->windowHandle(), key, QString(c), modifiers);
     }
 }

@@ -147,10 +147,13 @@ private slots:
     void selectorListTypeAhead_data();
     void selectorListTypeAhead();
     void selectorEnterAddsNothing();
+    void selectorShowsBeginningAfterFocusLeaves_data();
     void selectorShowsBeginningAfterFocusLeaves();
 
     void menuShortcutsWinOverTextFields_data();
     void menuShortcutsWinOverTextFields();
+    void keysLeftToTheField_data();
+    void keysLeftToTheField();
 
 private:
     TestApplication* app() { return static_cast<TestApplication*>(qApp); }
@@ -410,31 +413,45 @@ void TestPlatformCore::selectorStartsWithNoChoice()
 
 void TestPlatformCore::selectorCompletion_data()
 {
-    QTest::addColumn<bool>("startSelected");
+    QTest::addColumn<QString>("first");     // typed first, over the start text that Tab selects
+    QTest::addColumn<Qt::Key>("move");      // pressed next, where not Qt::Key_unknown
+    QTest::addColumn<Qt::KeyboardModifiers>("held");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("c, z: Czarny") << true << "cz" << 0 << "Czarny" << "arny";
-    QTest::newRow("c, z, e: Czerwony") << true << "cze" << 2 << "Czerwony" << "rwony";
-    QTest::newRow("capitals") << true << "CZE" << 2 << "Czerwony" << "rwony";
-    QTest::newRow("first item that begins so") << true << "b" << 1 << "Brązowy" << "rązowy";
-    QTest::newRow("a later item as more is typed") << true << "bra" << 12 << "Brak" << "k";
-    QTest::newRow("Polish letter") << true << "ż" << 4 << "Żółty" << "ółty";
-    QTest::newRow("without Polish letters: z, o") << true << "zo" << 4 << "Żółty" << "łty";
-    QTest::newRow("without Polish letters: z, l") << true << "zl" << 11 << "Złoty" << "oty";
-    QTest::newRow("without Polish letters, capitals") << true << "ZOL" << 4 << "Żółty" << "ty";
-    QTest::newRow("without Polish letters, past an item that begins as typed") << true << "braz" << 1 << "Brązowy" << "owy";
-    QTest::newRow("as typed wins: z") << true << "z" << 5 << "Zielony" << "ielony";
-    QTest::newRow("whole item typed") << true << "szary" << 8 << "Szary" << "";
-    QTest::newRow("typed past an item") << true << "szaryx" << -1 << "Szaryx" << "";
-    QTest::newRow("no item begins so") << true << "x" << -1 << "x" << "";
-    QTest::newRow("after the unselected start text") << false << "cz" << -1 << "WYBIERZcz" << "";
+    const auto row = [](const char* name, const QString& typed, int index, const QString& text, const QString& selected,
+                        const QString& first = {}, Qt::Key move = Qt::Key_unknown,
+                        Qt::KeyboardModifiers held = Qt::NoModifier) {
+        QTest::newRow(name) << first << move << held << typed << index << text << selected;
+    };
+    row("c, z: Czarny", "cz", 0, "Czarny", "arny");
+    row("c, z, e: Czerwony", "cze", 2, "Czerwony", "rwony");
+    row("capitals", "CZE", 2, "Czerwony", "rwony");
+    row("first item that begins so", "b", 1, "Brązowy", "rązowy");
+    row("a later item as more is typed", "bra", 12, "Brak", "k");
+    row("Polish letter", "ż", 4, "Żółty", "ółty");
+    row("without Polish letters: z, o", "zo", 4, "Żółty", "łty");
+    row("without Polish letters: z, l", "zl", 11, "Złoty", "oty");
+    row("without Polish letters, capitals", "ZOL", 4, "Żółty", "ty");
+    row("without Polish letters, past an item that begins as typed", "braz", 1, "Brązowy", "owy");
+    row("as typed wins: z", "z", 5, "Zielony", "ielony");
+    row("whole item typed", "szary", 8, "Szary", "");
+    row("typed past an item", "szaryx", -1, "Szaryx", "");
+    row("no item begins so", "x", -1, "x", "");
+    row("after the unselected start text", "cz", -1, "WYBIERZcz", "", {}, Qt::Key_End);
+    row("typed at the cursor, before the text", "C", 0, "Czarny", "ny", "zar", Qt::Key_Home);
+    // A key held with Alt is a command (the field's own, or none), not a
+    // letter to complete; nor is what the field then takes (Qt's completer
+    // would complete it).
+    row("with Alt held", "c", -1, "c", "", {}, Qt::Key_unknown, Qt::AltModifier);
 }
 
 void TestPlatformCore::selectorCompletion()
 {
-    QFETCH(bool, startSelected);
+    QFETCH(QString, first);
+    QFETCH(Qt::Key, move);
+    QFETCH(Qt::KeyboardModifiers, held);
     QFETCH(QString, typed);
     QFETCH(int, index);
     QFETCH(QString, text);
@@ -443,21 +460,18 @@ void TestPlatformCore::selectorCompletion()
     SelectorWindow shown(SelectorWindow::FieldBefore);
     QComboBox* selector = shown.selector;
     QLineEdit* before = shown.other;
-    if (startSelected) {
-        // Moving in with Tab selects the field's whole text.
-        before->setFocus();
-        pressKey(before, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), selector);
-        QCOMPARE(selector->lineEdit()->selectedText(), QStringLiteral("WYBIERZ"));
-    } else {
-        selector->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), selector);
-        pressKey(selector, Qt::Key_End);
+    // Moving in with Tab selects the field's whole text.
+    before->setFocus();
+    pressKey(before, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), selector);
+    QCOMPARE(selector->lineEdit()->selectedText(), QStringLiteral("WYBIERZ"));
+    typeText(selector, first);
+    if (move != Qt::Key_unknown) {
+        pressKey(selector, move);
         QVERIFY(!selector->lineEdit()->hasSelectedText());
-        QCOMPARE(selector->lineEdit()->cursorPosition(), 7);
     }
 
-    typeText(selector, typed);
+    typeText(selector, typed, held);
     QCOMPARE(selector->currentIndex(), index);
     QCOMPARE(selector->currentText(), text);
     QCOMPARE(selector->lineEdit()->selectedText(), selected);
@@ -465,7 +479,7 @@ void TestPlatformCore::selectorCompletion()
 }
 
 enum class Entry { ClickFromAnotherControl, ClickIntoTheFocusedField, DragInTheField, ListClosedWithEsc,
-                    ListOfUnselectedTextClosed, ListOpenedByItsButtonClosed };
+                    ListOfUnselectedTextClosed, ListOpenedByItsButtonClosed, FocusGivenByTheProgram };
 
 void TestPlatformCore::selectorStartTextTakesTheFirstLetter_data()
 {
@@ -480,6 +494,7 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter_data()
     QTest::newRow("Alt+Down, Esc") << Entry::ListClosedWithEsc << "zi" << 5 << "Zielony";
     QTest::newRow("End, Alt+Down, Esc") << Entry::ListOfUnselectedTextClosed << "b" << 1 << "Brązowy";
     QTest::newRow("the list's button, Esc") << Entry::ListOpenedByItsButtonClosed << "n" << 6 << "Niebieski";
+    QTest::newRow("focus given by the program") << Entry::FocusGivenByTheProgram << "cz" << 0 << "Czarny";
 }
 
 void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
@@ -503,7 +518,8 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
         QTRY_VERIFY(!selector->view()->isVisible());
         QTRY_COMPARE(QApplication::focusWidget(), selector);
     };
-    if (entry == Entry::ClickFromAnotherControl || entry == Entry::DragInTheField) {
+    if (entry == Entry::ClickFromAnotherControl || entry == Entry::DragInTheField
+        || entry == Entry::FocusGivenByTheProgram) {
         before->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), before);
     } else {
@@ -533,6 +549,9 @@ void TestPlatformCore::selectorStartTextTakesTheFirstLetter()
             QTest::mouseClick(shown.window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
                               selector->mapTo(&shown.window, QPoint(selector->width() - 4, selector->height() / 2)));
         });
+        break;
+    case Entry::FocusGivenByTheProgram:
+        selector->setFocus();
         break;
     }
     QTRY_COMPARE(QApplication::focusWidget(), selector);
@@ -568,6 +587,13 @@ void TestPlatformCore::selectorChoiceFromListAndEdits()
     typeText(selector, QStringLiteral("y"));
     QCOMPARE(selector->currentIndex(), 2);
     QCOMPARE(selector->currentText(), QStringLiteral("Czerwony"));
+
+    // An input method that writes the item over in other case keeps the choice.
+    QInputMethodEvent lowerCase;
+    lowerCase.setCommitString(QStringLiteral("czerwony"), -8, 8);
+    QApplication::sendEvent(selector->lineEdit(), &lowerCase);
+    QCOMPARE(selector->currentText(), QStringLiteral("czerwony"));
+    QCOMPARE(selector->currentIndex(), 2);
 
     // An input method that commits text and selects part of it, forwards or
     // backwards: the choice goes, the text, the selection and the end of it
@@ -641,18 +667,43 @@ void TestPlatformCore::selectorEnterAddsNothing()
     QVERIFY(selector->findText(QStringLiteral("xyz")) < 0);
 }
 
+enum class Away { AnotherControl, OpenList, AnotherWindow };
+
+void TestPlatformCore::selectorShowsBeginningAfterFocusLeaves_data()
+{
+    QTest::addColumn<Away>("away");
+    QTest::addColumn<int>("cursor");   // where the field's cursor is meanwhile
+    QTest::newRow("Tab to another control: its beginning") << Away::AnotherControl << 0;
+    QTest::newRow("the list open: where it was") << Away::OpenList << 12;
+    QTest::newRow("another window active: where it was") << Away::AnotherWindow << 12;
+}
+
 void TestPlatformCore::selectorShowsBeginningAfterFocusLeaves()
 {
+    QFETCH(Away, away);
+    QFETCH(int, cursor);
+
     SelectorWindow shown(SelectorWindow::FieldAfter);
     QComboBox* selector = shown.selector;
-    QLineEdit* after = shown.other;
     selector->setFocus(Qt::TabFocusReason);
     typeText(selector, QStringLiteral("pomarańczowy"));
     QCOMPARE(selector->currentIndex(), 3);
     QCOMPARE(selector->lineEdit()->cursorPosition(), 12);
-    pressKey(selector, Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), after);
-    QCOMPARE(selector->lineEdit()->cursorPosition(), 0);
+    QWidget otherWindow;
+    switch (away) {
+    case Away::AnotherControl:
+        pressKey(selector, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), shown.other);
+        break;
+    case Away::OpenList:
+        pressKey(selector, Qt::Key_Down, Qt::AltModifier);
+        QTRY_VERIFY(selector->view()->isVisible());
+        break;
+    case Away::AnotherWindow:
+        showAndActivate(&otherWindow);
+        break;
+    }
+    QCOMPARE(selector->lineEdit()->cursorPosition(), cursor);
     QCOMPARE(selector->currentIndex(), 3);
 }
 
@@ -693,11 +744,50 @@ void TestPlatformCore::menuShortcutsWinOverTextFields()
     // The fields kept their text: nothing was undone, nothing selected.
     QCOMPARE(field->text(), QStringLiteral("ab"));
     QVERIFY(!field->hasSelectedText());
+}
 
-    // Keys that are no menu's shortcut stay the field's own.
+void TestPlatformCore::keysLeftToTheField_data()
+{
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("inAnotherWindow");
+    QTest::addColumn<QString>("left");   // the field's text afterwards
+    QTest::newRow("Ctrl+Shift+Z: no menu's shortcut, the field's redo")
+        << (Qt::ControlModifier | Qt::ShiftModifier) << false << "ab";
+    // That window's own Ctrl+Z loses to its field, as Qt has it.
+    QTest::newRow("Ctrl+Z in another window's field: its undo")
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << true << "";
+}
+
+void TestPlatformCore::keysLeftToTheField()
+{
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, inAnotherWindow);
+    QFETCH(QString, left);
+    QMainWindow window;
+    auto* field = new QLineEdit(&window);
+    window.setCentralWidget(field);
+    QAction* action = window.menuBar()->addMenu(QStringLiteral("&Menu"))->addAction(QStringLiteral("&Item"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    giveMenuShortcutsPriority(&window);
+    showAndActivate(&window);
+    QSignalSpy triggered(action, &QAction::triggered);
+
+    QWidget other;
+    auto* otherAction = new QAction(&other);
+    otherAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    other.addAction(otherAction);
+    QSignalSpy otherTriggered(otherAction, &QAction::triggered);
+    if (inAnotherWindow) {
+        field = new QLineEdit(&other);
+        showAndActivate(&other);
+    }
     field->setFocus();
-    pressKey(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(triggered.size(), 2);
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    typeText(field, QStringLiteral("ab"));
+    pressKey(field, Qt::Key_Z, modifiers);
+    QCOMPARE(field->text(), left);
+    QCOMPARE(triggered.size(), 0);
+    QCOMPARE(otherTriggered.size(), 0);
 }
 
 int main(int argc, char* argv[])

@@ -1,7 +1,7 @@
 // What the display checks find (platform/Display.h), against stand-ins of a
-// few lines: a listening socket where a compositor's would be, and an X
-// server that answers the start of a connection, takes one and says nothing,
-// or closes it at once. No display server is started.
+// few lines for an X server and a compositor, which answer a connection's
+// first bytes, take one and say nothing, or close it at once. No display
+// server is started.
 
 #include "platform/Display.h"
 
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -42,23 +43,22 @@ int listenAt(const QByteArray& name)
 
 enum class Answer { Setup, Nothing, Close };
 
-// An X server on a display number of its own (its abstract socket): it reads
-// the start of each connection and answers as told, with a setup reply that
-// xcb takes (no screens), with nothing, or by closing the connection.
-class StandInX11 {
+// A display server listening at the socket of the given name: it reads the
+// first twelve bytes of each connection (an X client's start, a Wayland
+// client's first request) and answers as told, with a setup reply that xcb
+// takes (no screens; for a compositor, an answer like any other), with
+// nothing, or by closing the connection. Not running where the name is taken.
+class StandInDisplay {
 public:
-    StandInX11()
+    explicit StandInDisplay(const QByteArray& socket)
+        : m_listener(listenAt(socket))
     {
-        for (m_number = 4000; m_number < 4100 && m_listener < 0; ++m_number)
-            m_listener = listenAt(QByteArray(1, '\0') + "/tmp/.X11-unix/X" + QByteArray::number(m_number));
-        --m_number;
         if (m_listener >= 0 && ::pipe(m_stop) == 0)
             m_thread = std::thread([this] { serve(); });
     }
-    ~StandInX11() { stop(); }
+    ~StandInDisplay() { stop(); }
 
     bool running() const { return m_thread.joinable(); }
-    QByteArray display() const { return ':' + QByteArray::number(m_number); }
     std::atomic<Answer> answer{Answer::Setup};
 
     void stop()
@@ -80,11 +80,9 @@ private:
             const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection < 0)
                 continue;
-            // The start of a connection: byte order, protocol 11.0, no authorisation.
             unsigned char start[12] = {};
             pollfd in{connection, POLLIN, 0};
-            const bool started = ::poll(&in, 1, 5000) == 1 && ::recv(connection, start, sizeof start, MSG_WAITALL) == 12
-                                 && start[0] == 'l' && start[2] == 11;
+            const bool started = ::poll(&in, 1, 5000) == 1 && ::recv(connection, start, sizeof start, MSG_WAITALL) == 12;
             const Answer now = answer;
             if (started && now == Answer::Setup) {
                 unsigned char reply[40] = {1, 0, 11, 0, 0, 0, 8, 0};
@@ -99,11 +97,16 @@ private:
             ::close(fd);
     }
 
-    int m_number = 0;
-    int m_listener = -1;
+    int m_listener;
     int m_stop[2] = {-1, -1};
     std::thread m_thread;
 };
+
+// An X server's socket (the abstract one) for the display number.
+QByteArray x11Socket(int number)
+{
+    return QByteArray(1, '\0') + "/tmp/.X11-unix/X" + QByteArray::number(number);
+}
 
 // The environment of one case, put back afterwards.
 class Environment {
@@ -137,46 +140,73 @@ private:
 class TestDisplay : public QObject {
     Q_OBJECT
 private slots:
-    void x11AnswerTellsItThere_data();
-    void x11AnswerTellsItThere();
+    void answerTellsItThere_data();
+    void answerTellsItThere();
     void waylandSocketPathAtItsLimit_data();
     void waylandSocketPathAtItsLimit();
 };
 
-void TestDisplay::x11AnswerTellsItThere_data()
+void TestDisplay::answerTellsItThere_data()
 {
+    QTest::addColumn<QByteArray>("platform");
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<bool>("gone");
     QTest::addColumn<bool>("there");
-    QTest::newRow("answers the start of a connection") << Answer::Setup << false << true;
-    QTest::newRow("takes a connection and says nothing (hung)") << Answer::Nothing << false << false;
-    QTest::newRow("closes a connection at once") << Answer::Close << false << false;
-    QTest::newRow("no longer listens") << Answer::Setup << true << false;
+    QTest::addColumn<int>("number");   // the X display's; 0: any free one
+    for (const char* platform : {"xcb", "wayland"}) {
+        QTest::addRow("%s: answers", platform) << QByteArray(platform) << Answer::Setup << false << true << 0;
+        QTest::addRow("%s: takes a connection and says nothing (hung)", platform)
+            << QByteArray(platform) << Answer::Nothing << false << false << 0;
+        QTest::addRow("%s: closes a connection at once", platform)
+            << QByteArray(platform) << Answer::Close << false << false << 0;
+        QTest::addRow("%s: no longer listens", platform) << QByteArray(platform) << Answer::Setup << true << false << 0;
+    }
+    // The highest that has a TCP port (6000 + 59535); above, not looked at.
+    QTest::newRow("xcb: :59535, no longer listens") << QByteArray("xcb") << Answer::Setup << true << false << 59535;
+    QTest::newRow("xcb: :59536, no longer listens: cannot be told")
+        << QByteArray("xcb") << Answer::Setup << true << true << 59536;
 }
 
-void TestDisplay::x11AnswerTellsItThere()
+void TestDisplay::answerTellsItThere()
 {
+    QFETCH(QByteArray, platform);
     QFETCH(Answer, answer);
     QFETCH(bool, gone);
     QFETCH(bool, there);
+    QFETCH(int, number);
 
-    StandInX11 server;
-    QVERIFY(server.running());
+    std::optional<StandInDisplay> server;
+    QByteArray display;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (platform == "wayland") {
+        display = QFile::encodeName(folder.path()) + "/compositor";
+        QVERIFY(server.emplace(display).running());
+    } else if (number) {
+        // (A number of its own may be taken a moment by the same test run beside.)
+        display = ':' + QByteArray::number(number);
+        QTRY_VERIFY_WITH_TIMEOUT(server.emplace(x11Socket(number)).running(), 10000);
+    } else {
+        for (number = 4000; number < 4100 && !server.emplace(x11Socket(number)).running(); ++number) {
+        }
+        QVERIFY(server->running());
+        display = ':' + QByteArray::number(number);
+    }
     Environment environment;
-    environment.set("QT_QPA_PLATFORM", "xcb");
-    environment.set("DISPLAY", server.display());
+    environment.set("QT_QPA_PLATFORM", platform);
+    environment.set(platform == "xcb" ? "DISPLAY" : "WAYLAND_DISPLAY", display);
     int argc = 1;
     char name[] = "Tarvik";
     char* argv[] = {name, nullptr};
     QCOMPARE(displayProblem(argc, argv), QString());
     closeDisplayTrial();
 
-    server.answer = answer;
+    server->answer = answer;
     if (gone)
-        server.stop();
+        server->stop();
     QCOMPARE(displayStillThere(), there);
-    QCOMPARE(lostDisplayProblem(),
-             QStringLiteral("brak ekranu: nie można połączyć się z ekranem X11 „%1”.").arg(QString::fromLatin1(server.display())));
+    QCOMPARE(lostDisplayProblem(), QStringLiteral("brak ekranu: nie można połączyć się z ekranem %1 „%2”.")
+                                       .arg(platform == "xcb" ? "X11" : "Wayland", QString::fromLocal8Bit(display)));
 }
 
 void TestDisplay::waylandSocketPathAtItsLimit_data()
@@ -198,8 +228,8 @@ void TestDisplay::waylandSocketPathAtItsLimit()
     const QByteArray start = QFile::encodeName(folder.path()) + '/';
     const QByteArray path = start + QByteArray(length - start.size(), 'w');
     QCOMPARE(path.size(), length);
-    const int compositor = listenAt(path);
-    QVERIFY(compositor >= 0);
+    std::optional<StandInDisplay> compositor(path);
+    QVERIFY(compositor->running());
     Environment environment;
     environment.set("QT_QPA_PLATFORM", "wayland");
     environment.set("WAYLAND_DISPLAY", path);
@@ -209,14 +239,13 @@ void TestDisplay::waylandSocketPathAtItsLimit()
     const QString problem = displayProblem(argc, argv);
     if (!reached) {
         // libwayland's own limit: no connection is tried, and the line says so.
-        ::close(compositor);
         QCOMPARE(problem, QStringLiteral("brak ekranu: nie można połączyć się z ekranem Wayland „%1”.")
                               .arg(QString::fromLocal8Bit(path)));
         return;
     }
     QCOMPARE(problem, QString());
     QVERIFY(displayStillThere());
-    ::close(compositor);
+    compositor.reset();
     QVERIFY(QFile::remove(QFile::decodeName(path)));
     QVERIFY(!displayStillThere());
 }

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -273,8 +274,8 @@ void TestOpenDocument::unopenedWhenTheDesktopCannotOpenIt()
     if (unopened) {
         QTRY_COMPARE(told, 1);
     } else {
-        // Long enough for the slowest launcher above to have ended.
-        QTest::qWait(800);
+        // Until the launcher's answer has been taken: the busy cursor goes with it.
+        QTRY_VERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(told, 0);
     }
     // Once only.
@@ -286,19 +287,21 @@ void TestOpenDocument::busyCursorUntilTheLauncherAnswers_data()
 {
     QTest::addColumn<QString>("launcher");
     QTest::addColumn<bool>("unopened");
+    QTest::addColumn<int>("busyAtLeastMs");   // from the call
     QTest::addColumn<int>("busyAtMostMs");
 
-    QTest::newRow("opened after a while") << QStringLiteral("sleep 0.5; exit 0") << false << 3000;
-    QTest::newRow("nothing to open it with, after a while") << QStringLiteral("sleep 0.5; exit 3") << true << 3000;
+    QTest::newRow("opened after a while") << QStringLiteral("sleep 0.5; exit 0") << false << 300 << 3000;
+    QTest::newRow("nothing to open it with, after a while") << QStringLiteral("sleep 0.5; exit 3") << true << 300 << 3000;
     // As xdg-open that waits for the program it started: the busy cursor
-    // goes after 5 s all the same.
-    QTest::newRow("no answer") << QStringLiteral("exec sleep 8") << false << 6500;
+    // goes after 5 s all the same (Qt's timer may be 5 % early or late).
+    QTest::newRow("no answer: 5 s") << QStringLiteral("exec sleep 8") << false << 4500 << 5750;
 }
 
 void TestOpenDocument::busyCursorUntilTheLauncherAnswers()
 {
     QFETCH(QString, launcher);
     QFETCH(bool, unopened);
+    QFETCH(int, busyAtLeastMs);
     QFETCH(int, busyAtMostMs);
 
     QTemporaryDir launcherFolder;
@@ -327,14 +330,16 @@ void TestOpenDocument::busyCursorUntilTheLauncherAnswers()
     };
     bool busyWhenTold = false;
     int told = 0;
+    QElapsedTimer sinceCall;
+    sinceCall.start();
     QVERIFY(openDocument(QStringLiteral("help.hlp"), this, [&] {
         ++told;
         busyWhenTold = busy();
     }));
     QVERIFY(busy());
-    QTest::qWait(300);
+    QTest::qWait(busyAtLeastMs);
     QVERIFY2(busy(), "while the launcher runs");
-    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), busyAtMostMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), busyAtMostMs - int(sinceCall.elapsed()));
     QCOMPARE(told, unopened ? 1 : 0);
     // What the failure brings (the program's own help) comes under it.
     QCOMPARE(busyWhenTold, unopened);

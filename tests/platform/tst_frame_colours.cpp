@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QScopeGuard>
 #include <QSize>
 #include <QTest>
 
@@ -30,33 +31,34 @@ void TestFrameColours::frameToFit_data()
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QSize>("smallest");
     QTest::addColumn<QRect>("expected");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    const auto row = [](const char* name, const QRect& frame, const QRect& area, const QSize& smallest,
+                        const QRect& expected, Qt::LayoutDirection direction = Qt::LeftToRight) {
+        QTest::newRow(name) << frame << area << smallest << expected << direction;
+    };
 
     const QRect screen(0, 0, 640, 512);   // 1280 x 1024 at a scale of 2
     const QSize any(50, 40);
-    QTest::newRow("fits: kept") << QRect(166, 107, 298, 137) << screen << any << QRect(166, 107, 298, 137);
-    QTest::newRow("fits exactly: kept") << QRect(42, 0, 598, 512) << screen << any << QRect(42, 0, 598, 512);
-    QTest::newRow("off the right: moved just enough")
-        << QRect(166, 107, 598, 300) << screen << any << QRect(42, 107, 598, 300);
-    QTest::newRow("off the bottom: moved just enough")
-        << QRect(247, 400, 300, 230) << screen << any << QRect(247, 282, 300, 230);
-    QTest::newRow("off the left and top") << QRect(-30, -5, 100, 100) << screen << any << QRect(0, 0, 100, 100);
-    QTest::newRow("off right and bottom") << QRect(600, 500, 100, 100) << screen << any << QRect(540, 412, 100, 100);
+    row("fits: kept", QRect(166, 107, 298, 137), screen, any, QRect(166, 107, 298, 137));
+    row("fits exactly: kept", QRect(42, 0, 598, 512), screen, any, QRect(42, 0, 598, 512));
+    row("off the right: moved just enough", QRect(166, 107, 598, 300), screen, any, QRect(42, 107, 598, 300));
+    row("off the bottom: moved just enough", QRect(247, 400, 300, 230), screen, any, QRect(247, 282, 300, 230));
+    row("off the left and top", QRect(-30, -5, 100, 100), screen, any, QRect(0, 0, 100, 100));
+    row("off right and bottom", QRect(600, 500, 100, 100), screen, any, QRect(540, 412, 100, 100));
     // 1024 x 768 at a scale of 2: the main window's frame is wider than the
     // screen, and it can be made smaller (its contents then scroll).
     const QRect small(0, 0, 512, 384);
-    QTest::newRow("wider than the area: made as wide")
-        << QRect(166, 107, 598, 295) << small << any << QRect(0, 89, 512, 295);
-    QTest::newRow("larger both ways: made as large")
-        << QRect(166, 107, 598, 500) << small << any << QRect(0, 0, 512, 384);
-    QTest::newRow("no smaller than its least size: the right end shows")
-        << QRect(166, 107, 598, 100) << small << QSize(560, 100) << QRect(-48, 107, 560, 100);
-    QTest::newRow("fixed size, taller than the area: the title bar shows")
-        << QRect(100, 50, 300, 500) << small << QSize(300, 500) << QRect(100, 0, 300, 500);
+    row("wider than the area: made as wide", QRect(166, 107, 598, 295), small, any, QRect(0, 89, 512, 295));
+    row("larger both ways: made as large", QRect(166, 107, 598, 500), small, any, QRect(0, 0, 512, 384));
+    row("no smaller than its least size: the right end shows",
+        QRect(166, 107, 598, 100), small, QSize(560, 100), QRect(-48, 107, 560, 100));
+    row("no smaller than its least size, right to left: the left end shows",
+        QRect(166, 107, 598, 100), small, QSize(560, 100), QRect(0, 107, 560, 100), Qt::RightToLeft);
+    row("fixed size, taller than the area: the title bar shows",
+        QRect(100, 50, 300, 500), small, QSize(300, 500), QRect(100, 0, 300, 500));
     // A panel at the top or left takes part of the screen.
-    QTest::newRow("area below a panel")
-        << QRect(100, 10, 200, 100) << QRect(0, 30, 640, 482) << any << QRect(100, 30, 200, 100);
-    QTest::newRow("second screen to the right")
-        << QRect(1900, 107, 400, 200) << QRect(1280, 0, 800, 600) << any << QRect(1680, 107, 400, 200);
+    row("area below a panel", QRect(100, 10, 200, 100), QRect(0, 30, 640, 482), any, QRect(100, 30, 200, 100));
+    row("second screen to the right", QRect(1900, 107, 400, 200), QRect(1280, 0, 800, 600), any, QRect(1680, 107, 400, 200));
 }
 
 void TestFrameColours::frameToFit()
@@ -65,6 +67,9 @@ void TestFrameColours::frameToFit()
     QFETCH(QRect, area);
     QFETCH(QSize, smallest);
     QFETCH(QRect, expected);
+    QFETCH(Qt::LayoutDirection, direction);
+    QGuiApplication::setLayoutDirection(direction);
+    const auto leftToRight = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
     QCOMPARE(::frameToFit(frame, area, smallest), expected);
 }
 
@@ -87,6 +92,8 @@ void TestFrameColours::frameBeside_data()
         << QRect(QPoint(1596, 107), help);
     QTest::newRow("room to the left only")
         << main.translated(834, 0) << bands.translated(834, 0) << QRect(0, 0, 1920, 1080) << QRect(QPoint(432, 107), help);
+    QTest::newRow("room above and below: below")
+        << main.translated(0, 413) << bands.translated(0, 413) << QRect(0, 0, 1280, 1600) << QRect(QPoint(166, 802), help);
     QTest::newRow("above, below a panel")
         << main.translated(0, 560) << bands.translated(0, 560) << QRect(0, 30, 1280, 994) << QRect(QPoint(166, 159), help);
     // 1024 x 768: no room beside it.

@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/OpenDocument.h"
+#include "platform/QtMessages.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -36,6 +38,13 @@ int runChild(const QString& what)
         openDocument(QStringLiteral("help.hlp"));
     else if (what == QLatin1String("fatal"))
         qFatal("a fatal error");
+    else if (what == QLatin1String("fatal, display there")) {
+        // No display was found to ask after: it cannot be told gone.
+        endOnLostDisplay("the line of a lost display\n");
+        qFatal("a fatal error");
+    } else if (what == QLatin1String("libraries told")) {
+        std::printf("FC_LANG=%s PULSE_LOG_SYSLOG=%s", qgetenv("FC_LANG").constData(), qgetenv("PULSE_LOG_SYSLOG").constData());
+    }
     // "start": only the application object, built and gone.
     return 0;
 }
@@ -47,6 +56,8 @@ class TestMessages : public QObject {
 private slots:
     void nothingOnTheTerminal_data();
     void nothingOnTheTerminal();
+    void librariesToldWhatTheUserLeftUnset_data();
+    void librariesToldWhatTheUserLeftUnset();
 };
 
 void TestMessages::nothingOnTheTerminal_data()
@@ -81,15 +92,21 @@ void TestMessages::nothingOnTheTerminal_data()
 
     // The program ends on a fatal error; it still says why.
     QTest::newRow("a fatal error") << "fatal" << QStringList{} << "a fatal error" << false;
+    QTest::newRow("a fatal error, the display still there") << "fatal, display there" << QStringList{}
+                                                             << "a fatal error" << false;
 }
 
-void TestMessages::nothingOnTheTerminal()
-{
-    QFETCH(QString, what);
-    QFETCH(QStringList, environment);
-    QFETCH(QString, printed);
-    QFETCH(bool, ends);
+// What the child wrote, and whether it ended normally.
+struct ChildRun {
+    QString output;
+    QString errors;
+    bool ended = false;
+};
 
+// The child doing `what`, with the variables given set (NAME=value) or
+// removed (NAME alone).
+ChildRun runChild(const QString& what, const QStringList& environment)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_LOGGING_RULES"));
     env.remove(QStringLiteral("QT_LOGGING_CONF"));
@@ -108,16 +125,50 @@ void TestMessages::nothingOnTheTerminal()
     QProcess child;
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(ChildOption), what});
-    QVERIFY(child.waitForFinished(30000));
-    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    if (!child.waitForFinished(30000))
+        return {QString(), QStringLiteral("(no end within 30 s)"), false};
+    return {QString::fromLocal8Bit(child.readAllStandardOutput()), QString::fromLocal8Bit(child.readAllStandardError()),
+            child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0};
+}
 
-    QCOMPARE(output, QString());
+void TestMessages::nothingOnTheTerminal()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, printed);
+    QFETCH(bool, ends);
+
+    const ChildRun run = runChild(what, environment);
+    QCOMPARE(run.output, QString());
     if (printed.isEmpty())
-        QCOMPARE(errors, QString());
+        QCOMPARE(run.errors, QString());
     else
-        QVERIFY2(errors.contains(printed), qPrintable(errors));
-    QCOMPARE(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, ends);
+        QVERIFY2(run.errors.contains(printed), qPrintable(run.errors));
+    QCOMPARE(run.ended, ends);
+}
+
+void TestMessages::librariesToldWhatTheUserLeftUnset_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("told");
+    const QString unset[] = {QStringLiteral("FC_LANG"), QStringLiteral("PULSE_LOG_SYSLOG")};
+    QTest::newRow("a locale the system knows") << QStringList{unset[0], unset[1], "LC_ALL=C.UTF-8"}
+                                               << "FC_LANG= PULSE_LOG_SYSLOG=1";
+    QTest::newRow("a locale the system does not know: Polish")
+        << QStringList{unset[0], unset[1], "LC_ALL=1234"} << "FC_LANG=pl PULSE_LOG_SYSLOG=1";
+    QTest::newRow("the user's own") << QStringList{"FC_LANG=de", "PULSE_LOG_SYSLOG=0", "LC_ALL=1234"}
+                                    << "FC_LANG=de PULSE_LOG_SYSLOG=0";
+}
+
+// What fontconfig and libpulse are told, through the environment that the
+// program's libraries (and the tune's player) read.
+void TestMessages::librariesToldWhatTheUserLeftUnset()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, told);
+    const ChildRun run = runChild(QStringLiteral("libraries told"), environment);
+    QCOMPARE(run.output, told);
+    QVERIFY(run.ended);
 }
 
 int main(int argc, char* argv[])

@@ -12,9 +12,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <random>
 
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
+
+namespace {
+
+// A track of 8 x (2^28 - 1) ticks, the longest four-byte delta times, and
+// then `more`: 2^31 - 8 + more in all.
+std::vector<std::uint8_t> longTrack(std::uint32_t more)
+{
+    MidiTrack track;
+    for (int i = 0; i < 8; ++i)
+        track.bytes(0x0FFFFFFF, {0xB0, 7, 100});
+    return midiFile({track.end(more)});
+}
+
+} // namespace
 
 class TestMidiFile : public QObject {
     Q_OBJECT
@@ -58,6 +73,8 @@ void TestMidiFile::length_data()
         << qint64(200);
     QTest::newRow("a four-byte delta time")
         << midiFile({MidiTrack().end(0x0FFFFFFF)}) << qint64(0x0FFFFFFF);
+    // FluidSynth counts a track's ticks in an int.
+    QTest::newRow("a track of 2^31 - 1 ticks") << longTrack(7) << qint64(INT_MAX);
 
     QTest::newRow("a chunk of another kind after the last track")
         << [] {
@@ -145,6 +162,8 @@ void TestMidiFile::rejected_data()
     QTest::newRow("delta time of five bytes")
         << midiFile({MidiTrack().raw({0x81, 0x81, 0x81, 0x81, 0x01, 0xFF, 0x2F, 0x00})})
         << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 ma czas delta dłuższy niż cztery bajty");
+    QTest::newRow("a track of 2^31 ticks")
+        << longTrack(8) << QStringLiteral("plik MIDI jest uszkodzony: ścieżka 1 jest dłuższa, niż odtwarzacz potrafi zliczyć");
 }
 
 void TestMidiFile::rejected()

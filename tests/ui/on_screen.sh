@@ -5,7 +5,8 @@
 # window is moved just enough for its frame to end at the screen's right
 # edge, its height kept where it was. On 1024 x 768 at a scale of 2 the main
 # window is wider than the screen: it is made as wide as the screen (its
-# contents scroll), and the About window is moved onto it.
+# contents scroll), and the About window is moved onto it. With no window
+# manager, which frames no window, the main window is moved all the same.
 # usage: on_screen.sh TARVIK WORK_DIR TUNE
 set -euo pipefail
 tarvik=$(realpath "$1") work=$2 tune=$3
@@ -16,10 +17,11 @@ source "$(dirname "$0")/../desktop.bash"
 private_session "$work"
 window() { xdotool search --onlyvisible --name "^$1\$" | head -1 | grep .; }
 
+# usage: desktop SIZE wm|bare
 desktop() {
     stop_background
     start_xvfb "$work" "$1"
-    start_openbox "$work"
+    [ "$2" = bare ] || start_openbox "$work"
     # With sound, no box about the tune comes before the main window.
     start_pulseaudio "$work" >/dev/null
     read -r screen_w screen_h <<<"${1/x/ }"
@@ -31,9 +33,10 @@ fail() {
     status=1
 }
 
-# "x y width height" of the window's client area and of its frame.
+# "x y width height" of the window's client area and of its frame (the
+# window itself where no window manager has put one around it).
 client() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{print x, y, w, h}'; }
-frame() { client "$(xwininfo -id "$1" -children | awk '/Parent window id/{print $4}')"; }
+frame() { client "$(xwininfo -id "$1" -children | awk -v id="$1" '/Parent window id/{print /the root window/ ? id : $4}')"; }
 
 # run SCALE: starts the program at that scale factor and waits for its main
 # window (main), dismissing what start-up may show before it.
@@ -101,13 +104,19 @@ check() {
     [ -z "$problems" ] || while read -r line; do fail "$line"; done <<<"$problems"
 }
 
-# SIZE SCALE MAIN ABOUT: how each window is expected to be placed.
-for setting in "1280x1024 1 no no" "1280x1024 2 yes yes" "1024x768 2 shrunk yes"; do
-    read -r size scale main_moved about_moved <<<"$setting"
-    [ "$size" = "${current_size:-}" ] || desktop "$size"
-    current_size=$size
+# SIZE SCALE MAIN ABOUT WM: how each window is expected to be placed, with
+# or without a window manager.
+for setting in "1280x1024 1 no no wm" "1280x1024 2 yes yes wm" "1024x768 2 shrunk yes wm" "1280x1024 2 yes - bare"; do
+    read -r size scale main_moved about_moved wm <<<"$setting"
+    [ "$size $wm" = "${current:-}" ] || desktop "$size" "$wm"
+    current="$size $wm"
     run "$scale" || continue
-    check "main window at scale $scale on $size" "$main" $((166 * scale)) $((107 * scale)) "$main_moved"
+    check "main window at scale $scale on $size ($wm)" "$main" $((166 * scale)) $((107 * scale)) "$main_moved"
+    if [ "$wm" = bare ]; then
+        kill "$tarvik_pid"
+        wait "$tarvik_pid" 2>/dev/null || true
+        continue
+    fi
     # Each activation bounded: openbox may not take the window yet.
     timeout 5 xdotool windowactivate --sync "$main" key ctrl+a || true
     wait_for window 'About...' || fail "scale $scale on $size: no About window"

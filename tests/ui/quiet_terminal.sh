@@ -9,7 +9,8 @@
 # or xdg-open with no application for the type), it shows the program's own
 # help window, one however often it is asked for, which Esc closes. With the
 # tune playing through a sound server, nothing is printed either with a
-# read-only home, with no home, or with a locale that is no language tag.
+# read-only home, with no home, or with a locale that is no language tag; and
+# nothing is written in the home or the runtime folder.
 # The test starts its own X server, window manager and PulseAudio; keys go
 # in as a person's would.
 # usage: quiet_terminal.sh TARVIK WORK_DIR TUNE
@@ -184,6 +185,7 @@ read_only_home=$work/read-only-home
 in_environment() {
     local what=$1 _
     shift
+    touch "$work/started"
     (cd "$work/home" && exec env -u QT_LOGGING_RULES -u QT_LOGGING_CONF "$@" QT_QPA_PLATFORM=xcb "$tarvik") \
         >"$work/tarvik.log" 2>&1 &
     tarvik_pid=$!
@@ -199,6 +201,9 @@ in_environment() {
     wait_up_to 30 sh -c "pactl list short sink-inputs | grep -q ." ||
         fail "$what: the tune's stream did not reach the sound server within 30 s"
     close_and_check "$what"
+    # It writes no files, in the home or the runtime folder.
+    written=$(find "$work/home" "$XDG_RUNTIME_DIR" -newer "$work/started")
+    [ -z "$written" ] || fail "$what: the program wrote: $written"
 }
 in_environment "read-only home" HOME="$read_only_home"
 # (Where there is no HOME, the libraries take the account's home: kept to the test's.)

@@ -1,9 +1,10 @@
 // The program as a native Wayland client, run by wayland.sh inside a Weston
 // that it starts on a display of its own: the main window shows, comes back
 // from being maximised, and its shortcuts, its menu, the About window and
-// the boxes work, each box over the main window once that is up. Qt prints
-// no warning on the way.
+// the boxes work, each box over the main window once that is up; the
+// compositor answers the display check. Qt prints no warning on the way.
 
+#include "platform/Display.h"
 #include "tests/platform/BoxWatcher.h"
 #include "tests/platform/DesktopRecorder.h"
 #include "tests/platform/TestApplication.h"
@@ -41,6 +42,7 @@ private slots:
     void shortcuts();
     void aboutWindow();
     void boxesOverTheMainWindow();
+    void compositorAnswersTheDisplayCheck();
 
 private:
     // Runs inside the About window's message loop once the compositor shows
@@ -220,6 +222,17 @@ void TestWayland::boxesOverTheMainWindow()
     QCOMPARE(watcher.boxes.at(1).text, QStringLiteral("No MCI device open."));
     for (const SeenBox& box : std::as_const(watcher.boxes))
         QCOMPARE(box.transientParent, m_form1->windowHandle());
+}
+
+// A real compositor answers the display check's request: a program whose
+// connection breaks while the compositor is still there is left to Qt's own
+// handling.
+void TestWayland::compositorAnswersTheDisplayCheck()
+{
+    char name[] = "Tarvik";
+    char* argv[] = {name, nullptr};
+    QCOMPARE(displayProblem(1, argv), QString());
+    QVERIFY(displayStillThere());
 }
 
 int main(int argc, char* argv[])
