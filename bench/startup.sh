@@ -143,5 +143,5 @@ report "bare QMainWindow" "$work/bare"
 report "six combo boxes and a menu" "$work/combos"
 report "the same widgets" "$work/same"
 report "Tarvik" "$work/tarvik"
-echo "  target for Tarvik: at most 1.12 of the same widgets' (the tune's player is started by the open, which waits for it to say whether its output opened)"
+echo "  target for Tarvik: at most 1.12 of the same widgets' (the tune's player starts as the window is made; the open waits for it to say whether it reached an output)"
 kill "$XEV_PID" 2>/dev/null || true

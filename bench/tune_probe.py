@@ -44,7 +44,14 @@ def thread_ns(pid):
 def ready_player(player, tune, bank):
     process = subprocess.Popen([player, tune, bank, "", "audio.file.name=/dev/null"],
                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-    if process.stdout.readline().strip() != "ready":
+    first = process.stdout.readline().strip()
+    # A player that tells its output first reads the tune once told "open"
+    # (an older build says "ready" at once).
+    if first == "output":
+        process.stdin.write("open\n")
+        process.stdin.flush()
+        first = process.stdout.readline().strip()
+    if first != "ready":
         sys.exit("the player did not say ready")
     return process
 

@@ -74,12 +74,17 @@ bool present(const QByteArray& path)
 // here, whatever happens to the tune's file meanwhile, and writes its
 // standard error into a file of its own that keeps the beginning, however
 // much it writes (nothing of it is read while it runs).
+bool filled(int fd, const std::vector<std::uint8_t>& bytes, int seals)
+{
+    // A write to a file in memory writes all it is given, or fails.
+    return fd >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size())
+           && ::fcntl(fd, F_ADD_SEALS, seals | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0;
+}
+
 int sealedCopy(const std::vector<std::uint8_t>& bytes, int seals)
 {
     const int fd = ::memfd_create("tarvik", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    // A write to a file in memory writes all it is given, or fails.
-    if (fd >= 0 && (::pwrite(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())
-                    || ::fcntl(fd, F_ADD_SEALS, seals | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)) {
+    if (fd >= 0 && !filled(fd, bytes, seals)) {
         ::close(fd);
         return -1;
     }
@@ -167,53 +172,33 @@ TMediaPlayer::Device::~Device()
     }
 }
 
-void TMediaPlayer::Open()
-{
-    // Whatever goes wrong below leaves no device open.
-    m_device.reset();
-    if (FileName.isEmpty())
-        throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
-    const QByteArray folder = programFolder();
-    const QByteArray path = findMediaFile(QFile::encodeName(FileName), folder);
-    if (path.isEmpty())
-        throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
-    auto device = std::make_unique<Device>();
-    device->file = quoted(QFile::decodeName(path));
-    device->waitsLeft = int(g_options.audioDrivers.size());
+TMediaPlayer::TMediaPlayer(QObject* owner) : QObject(owner), m_prepared(prepare()) {}
 
-    // The device is chosen from the extension; FluidSynth plays MIDI files.
-    const QString suffix = QFileInfo(QFile::decodeName(path)).suffix();
-    if (suffix.isEmpty())
-        throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
-    if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
-        throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
-    QStringList arguments{QString(), QString::fromStdString(g_options.soundBank), QString()};
-    try {
-        std::vector<std::uint8_t> bytes;
-        try {
-            bytes = readTuneFile(path.toStdString());
-            device->length = parseMidiFile(bytes);
-        } catch (const TuneError& e) {
-            throw EMCIDeviceError(cannotOpen(device->file) + e.what());
-        }
-        if (const std::string problem = soundBankProblem(g_options.soundBank); !problem.empty())
-            throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
-        if ((device->tune = sealedCopy(bytes, F_SEAL_WRITE)) < 0
-            || (device->errors = sealedCopy(std::vector<std::uint8_t>(kKeptErrors), 0)) < 0)
-            throw EMCIDeviceError("Unknown error code");
-        arguments[0] = QString::fromLatin1(descriptorPath(device->tune));
-        for (const std::string& driver : g_options.audioDrivers)
-            arguments[2] += (arguments[2].isEmpty() ? "" : ",") + QString::fromStdString(driver);
-        for (const auto& [name, value] : g_options.settings)
-            arguments << QString::fromStdString(name + "=" + value);
-    } catch (const std::bad_alloc&) {
-        throw EMCIDeviceError("Unknown error code");
-    }
+TMediaPlayer::~TMediaPlayer() = default;
+
+// The player program, started as the player is made, before the open: it
+// takes longer to link FluidSynth and open its audio output than the window
+// takes to be built, and the open then need not wait for it. It reads the
+// tune only once the open has put it in its file.
+std::unique_ptr<TMediaPlayer::Device> TMediaPlayer::prepare()
+{
+    auto device = std::make_unique<Device>();
+    device->options = g_options;
+    device->waitsLeft = int(g_options.audioDrivers.size());
+    device->tune = ::memfd_create("muza.mid", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    device->errors = sealedCopy(std::vector<std::uint8_t>(kKeptErrors), 0);
+    QStringList arguments{QString::fromLatin1(descriptorPath(device->tune)), QString::fromStdString(g_options.soundBank),
+                          QString()};
+    for (const std::string& driver : g_options.audioDrivers)
+        arguments[2] += (arguments[2].isEmpty() ? "" : ",") + QString::fromStdString(driver);
+    for (const auto& [name, value] : g_options.settings)
+        arguments << QString::fromStdString(name + "=" + value);
 
     // The player installed with the program, beside it in the build tree. A
     // path that Qt cannot give back as it is (a folder whose name is not
     // UTF-8) is started through the player's open file only: the name Qt
     // makes of it is another path, which somebody else may own.
+    const QByteArray folder = programFolder();
     const QByteArray installed = TARVIK_PLAYER_FROM_PROGRAM;
     const QByteArray program = !g_options.program.empty() ? QByteArray::fromStdString(g_options.program)
                                : present(folder + "/tarvik-tune") ? folder + "/tarvik-tune"
@@ -239,51 +224,100 @@ void TMediaPlayer::Open()
     });
     device->bound = new QTimer(process);
     device->bound->setSingleShot(true);
+    if (device->tune >= 0 && device->errors >= 0) {
+        process->start();
+        device->group = process->processId();
+    }
+    return device;
+}
+
+void TMediaPlayer::Open()
+{
+    // Whatever goes wrong below leaves no device open; a player started for
+    // other options than those in force is started again.
+    m_device.reset();
+    std::unique_ptr<Device> device = std::move(m_prepared);
+    if (!device || device->options != g_options)
+        device = prepare();
+    if (FileName.isEmpty())
+        throw EMCIDeviceError("Nie można otworzyć pliku: nie podano jego nazwy");
+    const QByteArray path = findMediaFile(QFile::encodeName(FileName), programFolder());
+    if (path.isEmpty())
+        throw EMCIDeviceError(cannotOpen(quoted(FileName)) + "nie ma takiego pliku");
+    device->file = quoted(QFile::decodeName(path));
+
+    // The device is chosen from the extension; FluidSynth plays MIDI files.
+    const QString suffix = QFileInfo(QFile::decodeName(path)).suffix();
+    if (suffix.isEmpty())
+        throw EMCIDeviceError(cannotOpen(device->file) + "nazwa pliku nie ma rozszerzenia, po którym można poznać rodzaj pliku");
+    if (suffix.toLower() != QLatin1String("mid") && suffix.toLower() != QLatin1String("midi"))
+        throw EMCIDeviceError(cannotOpen(device->file) + "plików typu ." + suffix.toStdString() + " nie można odtwarzać");
+    try {
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = readTuneFile(path.toStdString());
+            device->length = parseMidiFile(bytes);
+        } catch (const TuneError& e) {
+            throw EMCIDeviceError(cannotOpen(device->file) + e.what());
+        }
+        if (const std::string problem = soundBankProblem(g_options.soundBank); !problem.empty())
+            throw EMCIDeviceError("Nie można odtworzyć " + device->file + ": " + problem);
+        if (!filled(device->tune, bytes, F_SEAL_WRITE))
+            throw EMCIDeviceError("Unknown error code");
+    } catch (const std::bad_alloc&) {
+        throw EMCIDeviceError("Unknown error code");
+    }
+
+    QProcess* process = device->process;
     connect(device->bound, &QTimer::timeout, this, [this] {
         lateProblem(m_device->waitingFor.empty() ? kNotAnswering : m_device->waitingFor);
     });
-    connect(process, &QProcess::started, this, [this] {
-        m_device->bound->start(kStartBound);
-        m_device->process->write(std::exchange(m_device->toSend, {}));
-    });
+    connect(process, &QProcess::started, this, &TMediaPlayer::started);
     connect(process, &QProcess::readyReadStandardOutput, this, &TMediaPlayer::read);
     connect(process, &QProcess::finished, this, &TMediaPlayer::ended);
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(m_device->process->objectName()));
     });
+    device->toSend = "open\n";
     m_device = std::move(device);
     awaitOutput();
 }
 
-// The player starts at once and says first whether its audio output opened,
-// libpulse finding its server as it does: a player that cannot start or load
-// FluidSynth, or finds no output at all, is a failed open, told before the
-// window. Its later answers are read as the event loop runs.
+// The player says first whether its audio output opened, libpulse finding
+// its server as it does, and the open waits for that: a player that cannot
+// start or load FluidSynth, or finds no output at all, is a failed open, told
+// before the window. Its later answers are read as the event loop runs.
 void TMediaPlayer::awaitOutput()
 {
     m_opening = true;
-    start();
+    QProcess* process = m_device->process;
+    if (process->state() == QProcess::Running) // (told before the open heard it)
+        started();
     QElapsedTimer waited;
     waited.start();
+    read();
     while (m_device && !m_device->outputKnown && waited.elapsed() < kOutputVerdict
-           && m_device->process->waitForReadyRead(int(kOutputVerdict - waited.elapsed()))) {
+           && process->waitForReadyRead(int(kOutputVerdict - waited.elapsed()))) {
+    }
+    // Ended, or never started, before the open heard it.
+    if (m_device && process->state() == QProcess::NotRunning) {
+        if (process->error() == QProcess::FailedToStart)
+            lateProblem("nie można uruchomić odtwarzacza melodii " + quoted(process->objectName()));
+        else
+            ended();
     }
     m_opening = false;
     if (!m_openProblem.empty())
         throw EMCIDeviceError(std::exchange(m_openProblem, {}));
-    if (m_device->process->canReadLine()) // said already, and not signalled again
-        QTimer::singleShot(0, m_device->process, [this] { read(); });
+    if (process->canReadLine()) // said already, and not signalled again
+        QTimer::singleShot(0, process, [this] { read(); });
 }
 
-void TMediaPlayer::start()
+void TMediaPlayer::started()
 {
-    QProcess* process = m_device->process;
-    if (process->state() == QProcess::NotRunning) {
-        process->start();
-        if (m_device) // (not when it failed to start at once)
-            m_device->group = process->processId();
-    }
+    m_device->bound->start(kStartBound);
+    m_device->process->write(std::exchange(m_device->toSend, {}));
 }
 
 void TMediaPlayer::ask(const QByteArray& command)
@@ -424,7 +458,6 @@ bool TMediaPlayer::render(int frames)
 {
     if (!m_device)
         return false;
-    start();
     m_device->process->waitForStarted(kStartBound);
     if (!m_device)
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Exception.h"
+#include "tune/Tune.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -12,7 +13,6 @@
 
 class QProcess;
 class QTimer;
-struct EngineOptions;
 
 // Raised by the media player: a file that cannot be opened, or play and stop
 // without an open device.
@@ -34,30 +34,34 @@ QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder
 // not say.
 QByteArray programFolder();
 
-// How players start their player program from their next Open(); the
-// default plays on the package's bank through PulseAudio or ALSA. Tests set
-// their own.
+// How players made from now on start their player program (one made before
+// is started again at its Open); the default plays on the package's bank
+// through PulseAudio or ALSA. Tests set their own.
 void setMediaEngineOptions(const EngineOptions& options);
 
 // The media player of the main window. It plays standard MIDI files (".mid",
 // ".midi") through the tune's player program (tune/Tune.h): opens FileName,
 // plays and stops it, and ends the player when it is destroyed.
 //
-// Open reads and checks the file and the sound bank's header, without
-// FluidSynth, starts the player program, hands it the very bytes it checked,
-// and waits (at most half a second) for it to say whether its audio output
-// opened: a player that cannot start, or finds no output at all, is a failed
-// open, told before the window. From then on the event loop never waits for
-// the player: its answers are read as they come, and only the destructor
-// waits, at most 150 ms, for the player to end (its input closed, then
-// killed). What the player finds later (a bank it cannot use, a sound server
-// that does not answer), and a player that does not answer in time or
-// answers what no player says, is shown in the default error box as soon as
-// it is known, and the player is left without a device, as after a failed
-// open.
+// The player program is started as the media player is made (linking
+// FluidSynth and opening an output take it longer than the window takes to
+// be built). Open reads and checks the file and the sound bank's header,
+// without FluidSynth, hands the player the very bytes it checked, and waits
+// (at most half a second) for it to say whether its audio output opened: a
+// player that cannot start, or finds no output at all, is a failed open,
+// told before the window. From then on the event loop never waits for the
+// player: its answers are read as they come, and only the destructor waits,
+// at most 150 ms, for the player to end (its input closed, then killed).
+// What the player finds later (a bank it cannot use, a sound server that
+// does not answer), and a player that does not answer in time or answers
+// what no player says, is shown in the default error box as soon as it is
+// known, and the player is left without a device, as after a failed open.
 class TMediaPlayer : public QObject {
 public:
-    explicit TMediaPlayer(QObject* owner = nullptr) : QObject(owner) {}
+    // Starts its player program, which opens its audio output and waits
+    // for a tune.
+    explicit TMediaPlayer(QObject* owner = nullptr);
+    ~TMediaPlayer() override;
 
     QString FileName;
 
@@ -88,6 +92,7 @@ private:
     // The open file and its player program.
     struct Device {
         ~Device();
+        EngineOptions options;   // the player was started with
         QProcess* process = nullptr;
         QTimer* bound = nullptr; // for the player's start or an output's try, then for each answer
         std::string file;        // as the messages show it
@@ -108,8 +113,9 @@ private:
     };
 
     Device& device() const; // throws "No MCI device open" without one
+    std::unique_ptr<Device> prepare();
     void awaitOutput();
-    void start();
+    void started();
     void ask(const QByteArray& command);
     void read();
     void answered();
@@ -117,6 +123,7 @@ private:
     void lateProblem(const std::string& problem);
 
     std::unique_ptr<Device> m_device;
+    std::unique_ptr<Device> m_prepared; // started, not yet opened
     bool m_opening = false;     // the open waits for the player's output
     std::string m_openProblem;  // what it found meanwhile, for the open to throw
 };

@@ -41,17 +41,21 @@ std::string quoted(const std::string& text)
     return "\u201E" + text + "\u201D";
 }
 
-// The drivers as a sentence names them: "PulseAudio i ALSA".
-std::string driverNames(const std::vector<std::string>& drivers)
+// The drivers tried as a sentence names them: "(próbowano PulseAudio i ALSA)".
+std::string tried(const std::vector<std::string>& drivers)
 {
-    std::string list;
+    std::string list = " (próbowano ";
     for (std::size_t i = 0; i < drivers.size(); ++i) {
         const std::string& d = drivers[i];
         list += i == 0 ? "" : i + 1 == drivers.size() ? " i " : ", ";
         list += d == "pulseaudio" ? "PulseAudio" : d == "alsa" ? "ALSA" : d;
     }
-    return list;
+    return list + ")";
 }
+
+const std::string kNoOutput = "nie można otworzyć wyjścia dźwięku";
+const std::string kNoAnswer =
+    "serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000) + " sekund";
 
 // NAME=VALUE, set by the type FluidSynth gives the setting: a number only
 // when all of VALUE is one of that type, within FluidSynth's range for it.
@@ -129,21 +133,13 @@ void say(const std::string& line)
     std::fflush(stdout);
 }
 
-Player::Player(const char* file, const std::string& bank, const std::string& drivers,
+Player::Player(const std::string& file, const std::string& bank, const std::string& drivers,
                const std::vector<std::string>& assignments)
-    : m_log(std::make_unique<LogWatch>())
+    : m_log(std::make_unique<LogWatch>()), m_file(file), m_bank(bank)
 {
     std::istringstream names(drivers);
     for (std::string driver; std::getline(names, driver, ',');)
         m_drivers.push_back(driver);
-    std::vector<std::uint8_t> midi;
-    std::bitset<128> programs;
-    try {
-        midi = readTuneFile(file);
-        m_length = parseMidiFile(midi, &programs);
-    } catch (const TuneError& e) {
-        throw Problem(e.what());
-    }
     fluid_settings_t* settings = m_settings.get();
     const std::pair<const char*, int> numbers[] = {
         // Of the bank only the samples of the presets the tune can choose
@@ -166,14 +162,15 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
     double rate = 44100;
     fluid_settings_getnum(settings, "synth.sample-rate", &rate);
     m_tailFrames = static_cast<int>(kTailSeconds * rate);
-    // Whether the tune has anywhere to sound is told before the bank loads:
-    // the window waits for it, so that no output at all is told before it
-    // shows. PulseAudio connects on a thread of its own, meanwhile the
-    // synthesiser is built (some 7 ms); the output renders silence until then,
-    // and the silence of a synthesiser without a bank while the bank loads.
-    if (!m_drivers.empty() && m_drivers.front() == "pulseaudio" && m_wake >= 0)
-        openOutput(m_drivers.front());
-    if (m_wake >= 0 && settings)
+    // Whether the tune has anywhere to sound is told first: the window waits
+    // for it, so that no output at all is told before it shows. The output
+    // renders silence until the synthesiser is built (some 7 ms), and the
+    // silence of a synthesiser without a bank while the bank loads.
+    if (m_wake < 0)
+        throw Problem("nie można uruchomić syntezatora FluidSynth");
+    openFirstOutput();
+    say("output");
+    if (settings)
         m_synth.reset(new_fluid_synth(settings));
     if (m_synth)
         m_player.reset(new_fluid_player(m_synth.get()));
@@ -182,25 +179,48 @@ Player::Player(const char* file, const std::string& bank, const std::string& dri
     fluid_player_set_tick_callback(
         m_player.get(), [](void* data, int tick) { return static_cast<Player*>(data)->m_tick.store(tick), FLUID_OK; },
         this);
+    m_built.store(true);
+}
+
+bool Player::open()
+{
+    // The window's process writes the tune into the file before it says so.
+    for (char buffer[512]; m_input.find('\n') == std::string::npos;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_input.append(buffer, static_cast<std::size_t>(n));
+    }
+    m_input.erase(0, m_input.find('\n') + 1);
+    std::vector<std::uint8_t> midi;
+    std::bitset<128> programs;
+    try {
+        midi = readTuneFile(m_file);
+        m_length = parseMidiFile(midi, &programs);
+    } catch (const TuneError& e) {
+        throw Problem(e.what());
+    }
     if (fluid_player_add_mem(m_player.get(), midi.data(), midi.size()) != FLUID_OK)
         throw Problem("odtwarzacz MIDI biblioteki FluidSynth odrzucił melodię");
-    m_built.store(true);
-    openFirstOutput();
-    say("output");
     // The bank loads on a thread of lower priority, which the output's thread
     // does not inherit: it gives way to the window and its user.
     std::exception_ptr failure;
     std::thread([&] {
         try {
             setpriority(PRIO_PROCESS, 0, 10); // on Linux, of this thread alone
-            loadBank(bank, programs);
+            loadBank(m_bank, programs);
         } catch (...) {
             failure = std::current_exception();
         }
     }).join();
     if (failure)
         std::rethrow_exception(failure);
+    // "output" came once the server took the connection; its stream has
+    // had the bank's load to open.
+    if (m_pulse && !m_pulse->waitUntil(true))
+        throw Problem((m_pulse->late() ? kNoAnswer : kNoOutput) + tried({m_driver}));
     say("ready");
+    return true;
 }
 
 Player::~Player()
@@ -232,6 +252,8 @@ void Player::loadBank(const std::string& bank, std::bitset<128> programs)
     }
 }
 
+// The first output that opens; for PulseAudio, once its server has taken the
+// connection (libpulse found it: its stream follows while the bank loads).
 // The PulseAudio output gives up on a server that does not answer by itself,
 // and so does the player: the server is there and hangs, and the outputs
 // after it (ALSA's default is often PulseAudio's plugin) would only wait on
@@ -239,23 +261,21 @@ void Player::loadBank(const std::string& bank, std::bitset<128> programs)
 // the problem should "output" not follow in time.
 void Player::openFirstOutput()
 {
-    const std::string late = "serwer dźwięku nie odpowiedział w ciągu " + std::to_string(kOutputAnswer.count() / 1000)
-                             + " sekund (próbowano ";
-    std::vector<std::string> tried;
+    std::vector<std::string> tryingNow;
     for (const std::string& driver : m_drivers) {
-        tried.push_back(driver);
+        tryingNow.push_back(driver);
         if (driver != "pulseaudio")
-            say("wait " + late + driverNames(tried) + ")");
-        if ((m_pulse || openOutput(driver)) && (!m_pulse || m_pulse->waitUntilPlaying())) {
+            say("wait " + kNoAnswer + tried(tryingNow));
+        if ((m_pulse || openOutput(driver)) && (!m_pulse || m_pulse->waitUntil(false))) {
             m_driver = driver;
             return;
         }
         if (m_pulse && m_pulse->late())
-            throw Problem(late + driverNames(tried) + ")");
+            throw Problem(kNoAnswer + tried(tryingNow));
         closeOutput();
     }
     if (!m_drivers.empty())
-        throw Problem("nie można otworzyć wyjścia dźwięku (próbowano " + driverNames(m_drivers) + ")");
+        throw Problem(kNoOutput + tried(m_drivers));
 }
 
 int Player::renderBlock(void* data, int frames, int nfx, float* fx[], int nout, float* out[])
@@ -376,7 +396,12 @@ void Player::perform(const std::string& command)
 
 void Player::run()
 {
-    std::string input;
+    std::string& input = m_input;
+    const auto performAll = [&] {
+        for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+            perform(input.substr(0, end));
+    };
+    performAll(); // what came with the first line
     Clock::time_point lastSound = Clock::now(), retryAt = lastSound;
     for (char buffer[512];;) {
         // Awake only when told, but now and then for FluidSynth's drivers and
@@ -400,8 +425,7 @@ void Player::run()
             if (n <= 0)
                 return;
             input.append(buffer, static_cast<std::size_t>(n));
-            for (std::size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
-                perform(input.substr(0, end));
+            performAll();
         }
         seeToTheEnd();
         if ((m_pulse && m_pulse->lost()) || (m_driverOutput && m_log->outputGone()))

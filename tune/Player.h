@@ -39,13 +39,17 @@ struct LogWatch;
 // last of them has gone.
 class Player {
 public:
-    // Everything up to the tune ready to sound, "ready" said; throws Problem.
-    Player(const char* file, const std::string& bank, const std::string& drivers,
+    // Everything up to its audio output open, "output" said; throws Problem.
+    Player(const std::string& file, const std::string& bank, const std::string& drivers,
            const std::vector<std::string>& assignments);
     ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
+    // Once the first line comes (the tune is in the file then): the tune and
+    // its bank ready to sound, "ready" said; false when the input closes
+    // first. Throws Problem.
+    bool open();
     void run(); // the commands, until the input closes
 
 private:
@@ -60,6 +64,8 @@ private:
     void perform(const std::string& command);
 
     std::unique_ptr<LogWatch> m_log;
+    std::string m_file, m_bank;
+    std::string m_input; // read and not yet taken
     std::vector<std::string> m_drivers; // none: the tune is rendered when asked
     std::string m_driver;               // the one that opened at the start
     // Told by the outputs' threads of the tune's end and of a lost output.

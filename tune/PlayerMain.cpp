@@ -17,7 +17,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     try {
-        Player(argv[1], argv[2], argv[3], assignments).run();
+        Player player(argv[1], argv[2], argv[3], assignments);
+        if (player.open())
+            player.run();
         return 0;
     } catch (const Problem& e) {
         say("problem " + std::string(e.what()));

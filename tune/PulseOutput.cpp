@@ -65,13 +65,15 @@ PulseOutput::~PulseOutput()
         pa_threaded_mainloop_free(m_loop);
 }
 
-bool PulseOutput::waitUntilPlaying()
+bool PulseOutput::waitUntil(bool playing)
 {
     pa_threaded_mainloop_lock(m_loop);
-    while (!m_playing && !m_lost)
+    while (!(playing ? m_playing : m_reached) && !m_lost)
         pa_threaded_mainloop_wait(m_loop);
+    // (A stream lost once the server was reached is the stream's to tell.)
+    const bool reached = playing ? !m_lost : m_reached;
     pa_threaded_mainloop_unlock(m_loop);
-    return !m_lost;
+    return reached;
 }
 
 void PulseOutput::flush()
@@ -105,6 +107,8 @@ void PulseOutput::contextChanged(pa_context* context, void* data)
         return self->lose();
     if (state != PA_CONTEXT_READY)
         return;
+    self->m_reached = true;
+    pa_threaded_mainloop_signal(self->m_loop, 0);
     if (!(self->m_stream = pa_stream_new(context, "melodia", &self->m_spec, nullptr)))
         return self->lose();
     pa_stream_set_state_callback(self->m_stream, streamChanged, self);

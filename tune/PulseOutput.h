@@ -26,9 +26,10 @@ public:
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
-    // Until the stream plays, or the output has failed or not answered
-    // within kOutputAnswer. False when it does not play.
-    bool waitUntilPlaying();
+    // Until the server has taken the connection (with `playing`, until the
+    // stream plays), or the output has failed or not answered within
+    // kOutputAnswer. False when it has not.
+    bool waitUntil(bool playing);
     bool lost() const { return m_lost; }
     bool late() const { return m_late; }
     // What the server holds of the stream is dropped: a stop is silent at
@@ -52,6 +53,6 @@ private:
     pa_buffer_attr m_attributes{};
     std::string m_device;
     std::vector<float> m_left, m_right;
-    bool m_playing = false; // under the loop's lock
+    bool m_reached = false, m_playing = false; // under the loop's lock
     std::atomic<bool> m_lost{false}, m_late{false};
 };

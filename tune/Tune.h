@@ -4,15 +4,16 @@
 // player program tarvik-tune, which the window's process starts and talks to
 // a line at a time. This is all the rest of the program sees of it; no Qt.
 //
-// tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... reads the tune from FILE
-// (the window's process names a sealed copy of the bytes it checked, a
-// descriptor the player inherits: /proc/self/fd/N), sets those FluidSynth
+// tarvik-tune FILE BANK DRIVERS [SETTING=VALUE]... sets those FluidSynth
 // settings, each by the type FluidSynth gives it, opens the first of the
 // comma-separated audio drivers that opens (for "pulseaudio" an output of its
-// own, which finds its server as libpulse does) and writes "output", then has
-// FluidSynth load the sound bank and reads the samples of every preset the
-// tune can choose (nothing of the bank is read once it plays), writes
-// "ready", then takes
+// own, which finds its server as libpulse does) and writes "output". Its
+// first line of input ("open") says that the tune is in FILE (the window's
+// process puts the bytes it checked into a file in memory, which it then
+// seals, and names the descriptor the player inherits: /proc/self/fd/N); it
+// reads the tune from there, has FluidSynth load the sound bank and reads the
+// samples of every preset the tune can choose (nothing of the bank is read
+// once it plays), writes "ready", then takes
 //   play, stop (silent at once, the position kept: the next play goes on
 //   from there, from silence), rewind, render N
 // and answers each with "done TICK PLAYING" (1 or 0), any other line with
@@ -27,10 +28,10 @@
 //   problem TEXT  what keeps it from playing (a setting FluidSynth would
 //                 not take included), before it ends with status 1;
 //   end TICK      the tune has played to its end.
-// It ends with status 0 when its input closes, and with status 2 and a
-// usage line on its standard error when its arguments are wrong. Of its
-// standard error the window keeps the beginning, for the dynamic loader's
-// line should FluidSynth not load.
+// It ends with status 0 when its input closes (before "open" too), and with
+// status 2 and a usage line on its standard error when its arguments are
+// wrong. Of its standard error the window keeps the beginning, for the
+// dynamic loader's line should FluidSynth not load.
 
 #include <bitset>
 #include <chrono>
@@ -72,6 +73,8 @@ struct EngineOptions {
     // Further FluidSynth settings, set before anything is created.
     std::vector<std::pair<std::string, std::string>> settings;
     std::string program; // empty: tarvik-tune where it is installed
+
+    bool operator==(const EngineOptions&) const = default;
 };
 
 // Why the sound bank at path cannot be loaded, in a few Polish words naming

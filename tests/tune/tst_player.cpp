@@ -45,9 +45,9 @@ struct Run {
     int status = -1;
 };
 
-// The player program as the media player starts it, told `input` (once it
-// has said "ready", or what keeps it from it, and `onReady` has run, when one
-// is given) and then
+// The player program as the media player starts it, told "open" and `input`
+// (once it has said "ready", or what keeps it from it, and `onReady` has run,
+// when one is given) and then
 // its input closed; it has to end by itself (under the sanitizers, it then
 // checks itself for leaks, and says so in its status). With `memory`, its
 // address space is that many bytes, as on a machine short of memory (not
@@ -65,6 +65,7 @@ Run runPlayer(const QStringList& arguments, const QByteArray& input = {}, const 
     player.start(QCoreApplication::applicationDirPath() + "/tarvik-tune", arguments);
     if (!player.waitForStarted(10000))
         return {QString(), QStringLiteral("did not start"), -1};
+    player.write("open\n");
     QElapsedTimer clock;
     clock.start();
     QByteArray said;
@@ -157,7 +158,7 @@ void TestPlayer::interface_data()
     QTest::newRow("a command it does not know") << plain << QByteArray("pause\nplay\n")
                                                 << "output\nready\nunknown pause\ndone 0 1\n" << "" << 0;
     QTest::newRow("a missing tune") << QStringList{"/nonexistent/tune.mid", "%2", ""} << QByteArray()
-                                    << "problem nie ma takiego pliku\n" << "" << 1;
+                                    << "output\nproblem nie ma takiego pliku\n" << "" << 1;
     // The output is told before the bank loads.
     QTest::newRow("a missing bank") << QStringList{"%1", "/nonexistent/bank.sf2", ""} << QByteArray()
                                     << "output\nproblem FluidSynth nie może wczytać banku brzmień „/nonexistent/bank.sf2”\n" << "" << 1;

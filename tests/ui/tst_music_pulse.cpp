@@ -462,7 +462,7 @@ void TestMusicPulse::lateFailures_data()
         << "samples past the data" << false
         << play + "bank brzmień „%1/bank.sf2” jest uszkodzony: jego próbki wskazują poza dane próbek.";
     QTest::newRow("server there, output does not open")
-        << "no sink" << true << play + "nie można otworzyć wyjścia dźwięku (próbowano PulseAudio)";
+        << "no sink" << false << play + "nie można otworzyć wyjścia dźwięku (próbowano PulseAudio)";
     QTest::newRow("header counts fewer tracks than it holds")
         << "uncounted tracks" << true
         << "Nie można otworzyć „muza.mid”: plik MIDI jest uszkodzony: zawiera więcej ścieżek, niż podaje jego "

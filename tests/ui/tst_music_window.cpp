@@ -137,13 +137,14 @@ private:
     TMediaPlayer& tune() { return *m_form->MediaPlayer1; }
 
     // The tune's player replaced by a stand-in: a script for sh, which first
-    // notes its process and its process group in stand-in.group.
+    // notes its process and its process group in stand-in.group, and waits
+    // for the open's first line ("open").
     void useStandIn(const QByteArray& script)
     {
         QFile file(m_dir->filePath("stand-in"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("#!/bin/sh\nread -r pid _ _ _ group _ </proc/$$/stat; echo \"$pid $group\" >\"$0.group\"\n"
-                   + script + "\n");
+                   "read -r open || exit 0\n" + script + "\n");
         file.close();
         QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         EngineOptions options = withoutAudioOutput();
