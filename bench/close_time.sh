@@ -29,6 +29,12 @@ start_xvfb "$work"
 start_openbox "$work"
 start_pulseaudio "$work" >/dev/null
 cp "$build/muza.mid" "$work/muza.mid"
+# The close's key goes in through an xdotool that is already connected: a
+# fresh one's start (100 ms and more on a loaded machine) is no part of it.
+mkfifo "$work/keys"
+xdotool - <"$work/keys" &
+pids+=($!)
+exec {keys}>"$work/keys"
 
 # The id of the first visible window whose name matches, or nothing.
 window_named() {
@@ -52,7 +58,7 @@ open_and_close() {
 # usage: one_close PAUSE [long]
 one_close() {
     local pause=$1 long=${2:-} pid window="" start end _ until
-    (cd "$work" && exec "$tarvik") >/dev/null 2>&1 &
+    (cd "$work" && exec "$tarvik" {keys}>&-) >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1500); do
         window=$(window_named "^Tarvik v1.0$")
@@ -74,13 +80,16 @@ one_close() {
         sleep 22
     done
     xdotool windowactivate --sync "$window" 2>/dev/null || true
-    start=$EPOCHREALTIME
-    xdotool key ctrl+z
     local player
     player=$(pgrep -P "$pid" || true)
-    wait_for_end "$pid" 10
-    # The tune's player ends with it: the time counts until both have ended.
-    [ -z "$player" ] || wait_for_end "$player" 10
+    start=$EPOCHREALTIME
+    echo "key ctrl+z" >&"$keys"
+    # Each end is watched by one process that looks every 2 ms (a new
+    # process for each look would take a turn of a loaded processor each).
+    # The tune's player ends with the program: the time counts until both
+    # have ended.
+    timeout 10 tail --pid="$pid" -s 0.002 -f /dev/null 2>/dev/null || true
+    [ -z "$player" ] || timeout 10 tail --pid="$player" -s 0.002 -f /dev/null 2>/dev/null || true
     end=$EPOCHREALTIME
     kill -9 "$pid" $player 2>/dev/null || true
     wait "$pid" 2>/dev/null || true

@@ -3,6 +3,7 @@
 #include "platform/MessageBoxes.h"
 #include "tune/Tune.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -147,24 +148,58 @@ QByteArray findMediaFile(const QByteArray& name, const QByteArray& programFolder
     return found == candidates.end() ? QByteArray() : *found;
 }
 
-// Its input closed, the player takes its synthesiser down and ends; one that
-// has not ended soon after (caught by a hung sound server) is killed: a
-// player has nothing to save.
+namespace {
+
+// Ends whatever it started, which may hold its pipes; the player leads its
+// group.
+void endGroup(qint64 group)
+{
+    if (group > 0)
+        ::kill(pid_t(-group), SIGKILL);
+}
+
+// At the application's end, a player still taking its synthesiser down is
+// ended with its group, before its process object goes with the
+// application (which would kill it too, with a warning on the terminal).
+void endPlayersLeft()
+{
+    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (const qint64 group = process->property("tarvik.group").toLongLong();
+            group && process->state() != QProcess::NotRunning) {
+            endGroup(group);
+            process->waitForFinished(100);
+        }
+    }
+}
+
+} // namespace
+
+// Its input closed, the player takes its synthesiser down and ends by
+// itself, not waited for: the window goes on meanwhile (at the close, the
+// application takes its windows down). Once it has ended, whatever it
+// started goes too; one still running at the application's end is ended
+// there.
 TMediaPlayer::Device::~Device()
 {
     if (process) {
+        delete bound;
         process->disconnect();
         process->closeWriteChannel();
-        // While it is waited for, what it still writes is dropped: a player
-        // that floods its output must not fill this process meanwhile.
+        // What it still writes is dropped: a player that floods its output
+        // must not fill this process meanwhile.
         process->closeReadChannel(QProcess::StandardOutput);
-        if (!process->waitForFinished(50))
-            process->kill();
-        // And whatever it started, which may hold its pipes.
-        if (group > 0)
-            ::kill(pid_t(-group), SIGKILL);
-        process->waitForFinished(100);
-        process->deleteLater();
+        static const bool once = (qAddPostRoutine(endPlayersLeft), true);
+        (void)once;
+        process->setParent(QCoreApplication::instance());
+        process->setProperty("tarvik.group", group);
+        const auto ended = [process = process, group = group] {
+            endGroup(group);
+            process->deleteLater();
+        };
+        if (process->state() == QProcess::NotRunning)
+            ended();
+        else
+            QObject::connect(process, &QProcess::finished, process, ended);
     }
     for (const int fd : {tune, errors, program}) {
         if (fd >= 0)

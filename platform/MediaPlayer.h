@@ -50,8 +50,9 @@ void setMediaEngineOptions(const EngineOptions& options);
 // (at most half a second) for it to say whether its audio output opened: a
 // player that cannot start, or finds no output at all, is a failed open,
 // told before the window. From then on the event loop never waits for the
-// player: its answers are read as they come, and only the destructor waits,
-// at most 150 ms, for the player to end (its input closed, then killed).
+// player: its answers are read as they come, and the destructor closes its
+// input and lets it end by itself (one still running at the application's
+// end is killed there, at most 100 ms waited for).
 // What the player finds later (a bank it cannot use, a sound server that
 // does not answer), and a player that does not answer in time or answers
 // what no player says, is shown in the default error box as soon as it is

@@ -155,6 +155,12 @@ check() {
     elif [ -n "$left" ]; then
         echo "$name: the tune's player was left running:$left"
         status=1
+    elif grep -q "Destroyed while process" "$work/tarvik.log"; then
+        # A player still ending at the application's end is ended by the
+        # program, not left to its process object's warning.
+        echo "$name: the player's process object was destroyed with the player running"
+        cat "$work/tarvik.log"
+        status=1
     elif awk -v t="$own" -v b="$bound" 'BEGIN { exit !(t > b) }' || [ "$code" -ne "$expected" ]; then
         echo "$name: ended after $own s ($took s, $delayed s of it waiting for a processor) with status $code" \
             "(bound $bound s, status $expected)"

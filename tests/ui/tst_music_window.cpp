@@ -555,8 +555,10 @@ void TestMusicWindow::stopCrossingTheEnd()
     QTRY_VERIFY_WITH_TIMEOUT(player->position() == 0 && player->isOpen(), 5000);
 }
 
-// The player's input is closed as the window goes, and it ends by itself
-// (not killed 50 ms later); what it started goes with it.
+// The player's input is closed as the window goes, and it ends by itself,
+// neither killed nor waited for (this one takes a second over its end, and
+// the window's end does not wait that second); what it started goes once it
+// has.
 void TestMusicWindow::playerEndsWithTheWindow()
 {
     writeFile("muza.mid", steadyTune(5));
@@ -564,7 +566,7 @@ void TestMusicWindow::playerEndsWithTheWindow()
                "echo $! >child\n"
                "echo ready\n"
                "while read -r command; do echo 'done 0 1'; done\n"
-               "echo 'its input closed' >ended");
+               "sleep 1; echo 'its input closed' >ended");
     start();
     show();
     QTRY_VERIFY_WITH_TIMEOUT(linesOf("child").size() == 2, 10000);
@@ -572,7 +574,8 @@ void TestMusicWindow::playerEndsWithTheWindow()
 
     m_form = nullptr;
     m_windows.reset();
-    QCOMPARE(linesOf("ended").value(0), QByteArray("its input closed"));
+    QVERIFY2(linesOf("ended").isEmpty(), "the window waited for its player to end");
+    QTRY_COMPARE_WITH_TIMEOUT(linesOf("ended").value(0), QByteArray("its input closed"), 5000);
     verifyGroupEnded();
 }
 
