@@ -7,8 +7,15 @@
 # the About window are opened and closed and "Muzyka" is clicked off and on
 # (so the tune also plays to its end and starts again).
 #
+# The key is typed by an xdotool already connected, and the ends are watched
+# without starting a process for each look: on a loaded machine, a fresh
+# xdotool and a `sleep` per look took 100–300 ms of their own.
+#
 #   bench/close_time.sh [runs] [long sessions] [their minutes]
 #       (BUILD_DIR, default build/; default 20 runs, 2 long sessions of 5 minutes)
+#
+# A machine of two processors, where twelve busy loops make a load of six a
+# processor: `taskset -c 2,3 bench/close_time.sh`.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,6 +43,20 @@ xdotool - <"$work/keys" &
 pids+=($!)
 exec {keys}>"$work/keys"
 
+# Waits until process PID has ended (or is left unreaped), SECONDS at most,
+# looking every 2 ms without starting a process for each look (each would
+# take a turn of a loaded processor): the pause is a read that times out on
+# a FIFO nobody writes to.
+# usage: ended_within SECONDS PID
+mkfifo "$work/nap"
+exec {nap}<>"$work/nap"
+ended_within() {
+    local deadline=$((${EPOCHREALTIME%.*} + $1))
+    while process_runs "$2" && [ "${EPOCHREALTIME%.*}" -lt "$deadline" ]; do
+        read -r -t 0.002 -u "$nap" _ || true
+    done
+}
+
 # The id of the first visible window whose name matches, or nothing.
 window_named() {
     timeout 5 xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true
@@ -58,7 +79,7 @@ open_and_close() {
 # usage: one_close PAUSE [long]
 one_close() {
     local pause=$1 long=${2:-} pid window="" start end _ until
-    (cd "$work" && exec "$tarvik" {keys}>&-) >/dev/null 2>&1 &
+    (cd "$work" && exec "$tarvik" {keys}>&- {nap}>&-) >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1500); do
         window=$(window_named "^Tarvik v1.0$")
@@ -84,12 +105,10 @@ one_close() {
     player=$(pgrep -P "$pid" || true)
     start=$EPOCHREALTIME
     echo "key ctrl+z" >&"$keys"
-    # Each end is watched by one process that looks every 2 ms (a new
-    # process for each look would take a turn of a loaded processor each).
     # The tune's player ends with the program: the time counts until both
     # have ended.
-    timeout 10 tail --pid="$pid" -s 0.002 -f /dev/null 2>/dev/null || true
-    [ -z "$player" ] || timeout 10 tail --pid="$player" -s 0.002 -f /dev/null 2>/dev/null || true
+    ended_within 10 "$pid"
+    [ -z "$player" ] || ended_within 10 "$player"
     end=$EPOCHREALTIME
     kill -9 "$pid" $player 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
