@@ -91,7 +91,9 @@ one_close() {
     until=$((${EPOCHREALTIME%.*} + minutes * 60))
     while [ -n "$long" ] && [ "${EPOCHREALTIME%.*}" -lt "$until" ]; do
         open_and_close ctrl+h "^Tarvik .* pomoc$" Escape
-        open_and_close ctrl+a "^About...$" alt+F4
+        # (Escape, not Alt+F4: a key that misses the About window on a
+        # loaded machine would close the main window with it.)
+        open_and_close ctrl+a "^About...$" Escape
         # "Muzyka", at its place in the window (below the menu bar).
         for _ in off on; do
             timeout 5 xdotool windowactivate --sync "$window" mousemove --window "$window" 240 232 click 1 \
@@ -100,6 +102,11 @@ one_close() {
         done
         sleep 22
     done
+    if ! process_runs "$pid"; then
+        echo "close_time.sh: the program had ended before its close" >&2
+        echo nan
+        return
+    fi
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     local player
     player=$(pgrep -P "$pid" || true)
