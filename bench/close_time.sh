@@ -63,15 +63,26 @@ window_named() {
 }
 
 # Opens a window of the program with KEY (in its main window, WINDOW of the
-# caller) and closes it with CLOSE once it shows.
+# caller), waits for it to show, and closes it with CLOSE until it has gone
+# (on a loaded machine a window can take seconds to come, and a key can miss
+# it: an About window left open would hold the main window's Ctrl+Z).
 # usage: open_and_close KEY NAME CLOSE
 open_and_close() {
-    local other
+    local other="" _
     timeout 5 xdotool windowactivate --sync "$window" key --clearmodifiers "$1" 2>/dev/null || true
+    for _ in $(seq 100); do
+        other=$(window_named "$2")
+        [ -n "$other" ] && break
+        sleep 0.1
+    done
+    [ -n "$other" ] || { echo "close_time.sh: \"$2\" did not show" >&2; return 0; }
     sleep 1
-    other=$(window_named "$2")
-    [ -z "$other" ] || timeout 5 xdotool windowactivate --sync "$other" key "$3" 2>/dev/null || true
-    sleep 1
+    for _ in $(seq 20); do
+        timeout 5 xdotool windowactivate --sync "$other" key "$3" 2>/dev/null || true
+        sleep 0.5
+        [ -n "$(window_named "$2")" ] || return 0
+    done
+    echo "close_time.sh: \"$2\" did not close" >&2
 }
 
 # One session, of PAUSE seconds or (long) of MINUTES: prints the seconds from
@@ -91,9 +102,7 @@ one_close() {
     until=$((${EPOCHREALTIME%.*} + minutes * 60))
     while [ -n "$long" ] && [ "${EPOCHREALTIME%.*}" -lt "$until" ]; do
         open_and_close ctrl+h "^Tarvik .* pomoc$" Escape
-        # (Escape, not Alt+F4: a key that misses the About window on a
-        # loaded machine would close the main window with it.)
-        open_and_close ctrl+a "^About...$" Escape
+        open_and_close ctrl+a "^About...$" alt+F4
         # "Muzyka", at its place in the window (below the menu bar).
         for _ in off on; do
             timeout 5 xdotool windowactivate --sync "$window" mousemove --window "$window" 240 232 click 1 \
