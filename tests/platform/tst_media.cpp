@@ -113,9 +113,14 @@ void TestMediaPlayer::init()
     m_rendered = std::make_unique<RenderedPlayers>();
 }
 
+// The row's players, their input closed as its media players went, end by
+// themselves; the next row starts once they have (in the sanitizer build
+// each one's leak check at its end takes a processor for a while).
 void TestMediaPlayer::cleanup()
 {
     m_rendered.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(QCoreApplication::instance()->findChildren<QProcess*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(),
+                             10000);
 }
 
 void TestMediaPlayer::playIsAudibleStopIsSilent()
