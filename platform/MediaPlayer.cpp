@@ -196,10 +196,16 @@ TMediaPlayer::Device::~Device()
             endGroup(group);
             process->deleteLater();
         };
-        if (process->state() == QProcess::NotRunning)
+        if (process->state() == QProcess::NotRunning) {
             ended();
-        else
+        } else {
             QObject::connect(process, &QProcess::finished, process, ended);
+            // (One that never started signals no end.)
+            QObject::connect(process, &QProcess::errorOccurred, process, [ended](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    ended();
+            });
+        }
     }
     for (const int fd : {tune, errors, program}) {
         if (fd >= 0)
